@@ -1,0 +1,105 @@
+#ifndef CHROMASIFT_CODEGENERATOR_H
+#define CHROMASIFT_CODEGENERATOR_H
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "elementstyle.h"
+#include "outputtype.h"
+
+namespace chromasift {
+
+// Abstract base of every output generator: settings, entry points, and the scanning loop that
+// strips escape sequences, interprets SGR and asks the generator for markup around style changes.
+class CodeGenerator {
+public:
+    // A new generator for TEXT, HTML or RTF, owned by the caller; null for every other type.
+    static CodeGenerator* getInstance(OutputType type);
+
+    virtual ~CodeGenerator();
+    CodeGenerator(const CodeGenerator&) = delete;
+    CodeGenerator& operator=(const CodeGenerator&) = delete;
+
+    // The text standing for one ordinary input byte.
+    virtual std::string maskCharacter(unsigned char c) = 0;
+    virtual std::string getFooter() = 0;
+    // Writes the body to outStream; every generator runs processRootState() in it.
+    virtual void printBody() = 0;
+    virtual std::string getHeader() = 0;
+    // Opens a styled run with the attributes of currentStyle.
+    virtual std::string getOpenTag() = 0;
+    // Closes the run the last open tag began.
+    virtual std::string getCloseTag() = 0;
+
+    void setTitle(const std::string& title);
+    std::string getTitle() const;
+    void setFont(const std::string& name);
+    void setFontSize(const std::string& size);
+    void setEncoding(const std::string& name);
+    bool encodingDefined() const;
+    void setFragmentCode(bool on);
+    bool getFragmentCode() const;
+    void setPlainOutput(bool on);
+
+    // An empty input name reads standard input; an empty output name writes standard output.
+    ConversionResult generateFile(const std::string& inFileName, const std::string& outFileName);
+    ConversionResult generateFileFromString(const std::string& sourceText,
+                                            const std::string& outFileName);
+    // The empty string when a stream fails.
+    std::string generateString(const std::string& sourceText);
+    std::string generateStringFromFile(const std::string& inFileName);
+    // Converts between streams the caller owns (for instance binary ones, or a temporary file).
+    ConversionResult generateStream(std::istream& in, std::ostream& out);
+
+    // Fills rgb[0..2] with entry `index` of the xterm 256-colour palette.
+    void xterm2rgb(unsigned char index, unsigned char* rgb) const;
+
+    static const std::string ColorBlack;
+    static const std::string ColorRed;
+    static const std::string ColorGreen;
+    static const std::string ColorYellow;
+    static const std::string ColorBlue;
+    static const std::string ColorMagenta;
+    static const std::string ColorCyan;
+    static const std::string ColorWhite;
+    static const unsigned char valuerange[6];
+    static const unsigned char basic16[48];
+
+protected:
+    explicit CodeGenerator(OutputType type);
+
+    // The scanning loop: reads inStream line by line and writes the body to outStream.
+    void processRootState();
+    // Applies the SGR sequence line[begin..end] (ESC at begin, final byte at end) to currentStyle.
+    bool parseSequence(const std::string& line, unsigned int begin, unsigned int end);
+
+    std::string lineBreak;
+    std::istream* inStream = nullptr;
+    std::ostream* outStream = nullptr;
+    std::string encodingName;
+    std::string documentTitle;
+    bool fragmentMode = false;
+    std::string fontName;
+    std::string fontSizeText;
+    ElementStyle currentStyle;
+    OutputType outputType;
+    bool plainOutput = false;
+
+private:
+    class OutputBuffer;
+
+    // Runs header, body and footer over the two streams and reports how they ended.
+    ConversionResult convert(std::istream& in, std::ostream& out);
+    void scanLine(std::string_view line, const struct MaskTable& masks, OutputBuffer& out);
+    std::size_t skipEscape(std::string_view line, std::size_t escape, OutputBuffer& out);
+    void applySgr(std::string_view sequence, OutputBuffer& out);
+    // Codes 38 and 48; returns how many parameters after the code were consumed.
+    std::size_t selectExtendedColour(bool foreground, const std::string& code,
+                                     const std::vector<std::string>& parameters, std::size_t next,
+                                     int& paletteIndex);
+};
+
+}  // namespace chromasift
+
+#endif

@@ -1,0 +1,65 @@
+#ifndef CHROMASIFT_ELEMENTSTYLE_H
+#define CHROMASIFT_ELEMENTSTYLE_H
+
+#include <string>
+
+#include "stylecolour.h"
+
+namespace chromasift {
+
+// The text attributes in force at one point of the text.
+class ElementStyle {
+public:
+    ElementStyle() = default;
+
+    bool isBold() const { return bold; }
+    bool isItalic() const { return italic; }
+    bool isUnderline() const { return underline; }
+    bool isBlink() const { return blink; }
+    bool isConceal() const { return conceal; }
+    bool isReset() const { return reset; }
+    bool isNegativeImage() const { return negativeImage; }
+
+    void setBold(bool on) { bold = on; }
+    void setItalic(bool on) { italic = on; }
+    void setUnderline(bool on) { underline = on; }
+    void setBlink(bool on) { blink = on; }
+    void setConceal(bool on) { conceal = on; }
+
+    // A reset returns to black on white with every attribute off, the negative image included.
+    void setReset(bool on);
+    // Swaps the colours when the negative-image state changes.
+    void imageMode(bool on);
+
+    StyleColour getFgColour() const { return fgColour; }
+    StyleColour getBgColour() const { return bgColour; }
+    void setFgColour(const StyleColour& colour) { fgColour = colour; }
+    void setBgColour(const StyleColour& colour) { bgColour = colour; }
+    void setFgColour(const std::string& colour) { fgColour.setRGB(colour); }
+    void setBgColour(const std::string& colour) { bgColour.setRGB(colour); }
+
+    int getFgColourID() const { return fgColourID; }
+    int getBgColourID() const { return bgColourID; }
+    void setFgColourID(int id) { fgColourID = id; }
+    void setBgColourID(int id) { bgColourID = id; }
+
+    bool operator==(const ElementStyle& other) const;
+    bool operator!=(const ElementStyle& other) const { return !(*this == other); }
+
+private:
+    StyleColour fgColour;
+    StyleColour bgColour;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool blink = false;
+    bool reset = true;
+    bool negativeImage = false;
+    bool conceal = false;
+    int fgColourID = 0;
+    int bgColourID = -1;
+};
+
+}  // namespace chromasift
+
+#endif

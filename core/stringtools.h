@@ -1,0 +1,56 @@
+#ifndef CHROMASIFT_STRINGTOOLS_H
+#define CHROMASIFT_STRINGTOOLS_H
+
+#include <ios>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace chromasift {
+namespace StringTools {
+
+using BaseManipulator = std::ios_base& (*)(std::ios_base&);
+
+// Byte-wise case mapping as tolower/toupper do in the "C" locale.
+std::string lowerCase(const std::string& text);
+std::string upperCase(const std::string& text);
+
+// Removes trailing blanks, tabs and carriage returns.
+std::string trimRight(const std::string& text);
+
+// The text between the first '(' and the last ')'.
+std::string getParantheseVal(const std::string& text);
+
+// Splits at `delimiter`; empty fields are dropped except a trailing one.
+std::vector<std::string> splitString(const std::string& text, unsigned char delimiter);
+
+namespace detail {
+// Pure digit strings that cannot overflow an int read the same as through a stream; the escape
+// interpreter and the colour parser see almost only such text, so they skip building a stream.
+bool readPlainInt(int& value, const std::string& text, bool hexadecimal);
+}  // namespace detail
+
+// Reads a number as formatted stream extraction does. On failure `value` keeps its old value.
+template <class T>
+bool str2num(T& value, const std::string& text, BaseManipulator base) {
+    if constexpr (std::is_same_v<T, int>) {
+        if ((base == static_cast<BaseManipulator>(std::dec) ||
+             base == static_cast<BaseManipulator>(std::hex)) &&
+            detail::readPlainInt(value, text, base == static_cast<BaseManipulator>(std::hex))) {
+            return true;
+        }
+    }
+    std::istringstream stream(text);
+    T read{};
+    if (!(stream >> base >> read)) {
+        return false;
+    }
+    value = read;
+    return true;
+}
+
+}  // namespace StringTools
+}  // namespace chromasift
+
+#endif

@@ -1,0 +1,45 @@
+#ifndef CHROMASIFT_STYLECOLOUR_H
+#define CHROMASIFT_STYLECOLOUR_H
+
+#include <ios>
+#include <string>
+
+#include "outputtype.h"
+
+namespace chromasift {
+
+// An RGB colour read from text ("#ff8000" or "ff 80 00") and printed in a format's notation.
+class StyleColour {
+public:
+    StyleColour() = default;
+    explicit StyleColour(const std::string& rgb);
+    StyleColour(const std::string& red, const std::string& green, const std::string& blue);
+
+    void setRGB(const std::string& rgb);
+    void setRed(const std::string& text);
+    void setGreen(const std::string& text);
+    void setBlue(const std::string& text);
+
+    std::string getRed(OutputType type) const;
+    std::string getGreen(OutputType type) const;
+    std::string getBlue(OutputType type) const;
+
+    std::string int2str(int value, std::ios_base& (*base)(std::ios_base&)) const;
+    std::string float2str(double value) const;
+
+    bool operator==(const StyleColour& other) const {
+        return red == other.red && green == other.green && blue == other.blue;
+    }
+    bool operator!=(const StyleColour& other) const { return !(*this == other); }
+
+private:
+    std::string component(int value, OutputType type) const;
+
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+};
+
+}  // namespace chromasift
+
+#endif
