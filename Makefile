@@ -1,4 +1,6 @@
-# Front door: `make` builds, `make test` builds and runs every test, `make demo` converts the sample.
+# Front door: `make` builds, `make test` builds and runs every test.
+# Each area adds its own targets in mk/*.mk: EXTRA_ALL (built by `make`) and EXTRA_TESTS (run by
+# `make test` after the native suite).
 BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE      ?= cmake
@@ -6,16 +8,27 @@ CTEST      ?= ctest
 WERROR     ?= $(if $(CI),ON,OFF)
 CMAKE_ARGS ?=
 
-.PHONY: all configure test clean
+EXTRA_ALL   :=
+EXTRA_TESTS :=
 
-all: configure
+.PHONY: all native configure test test-native clean
+
+all: native
+
+native: configure
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 
 configure:
 	$(CMAKE) -S . -B $(BUILD) -DCHROMASIFT_WERROR=$(WERROR) $(CMAKE_ARGS)
 
-test: all
+test-native: native
 	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) out
+	rm -rf build build-* out
+
+-include $(sort $(wildcard mk/*.mk))
+
+all: $(EXTRA_ALL)
+
+test: test-native $(EXTRA_TESTS)
