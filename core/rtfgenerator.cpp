@@ -1,5 +1,7 @@
 #include "rtfgenerator.h"
 
+#include <algorithm>
+#include <iterator>
 #include <ostream>
 
 #include "stringtools.h"
@@ -9,6 +11,16 @@ namespace chromasift {
 namespace {
 
 constexpr int DefaultHalfPoints = 20;
+
+// ISO 8859-1 letters written as hexadecimal escapes; other bytes from 128 up pass as they are.
+constexpr unsigned char HexEscapedLetters[] = {192, 193, 196, 200, 201, 210, 211, 214,
+                                               217, 218, 220, 223, 224, 225, 228, 232,
+                                               233, 242, 243, 246, 249, 250, 252};
+
+bool isHexEscapedLetter(unsigned char c) {
+    return std::find(std::begin(HexEscapedLetters), std::end(HexEscapedLetters), c) !=
+           std::end(HexEscapedLetters);
+}
 
 void appendDecimal(std::string& out, long long value) {
     out += std::to_string(value);
@@ -148,35 +160,12 @@ std::string RtfGenerator::maskCharacter(unsigned char c) {
         case '\t':
             // A tab dropped would merge tab-separated columns; the space ends the control word.
             return "\\tab ";
-        // ISO 8859-1 letters that are written as hexadecimal escapes.
-        case 192:
-        case 193:
-        case 196:
-        case 200:
-        case 201:
-        case 210:
-        case 211:
-        case 214:
-        case 217:
-        case 218:
-        case 220:
-        case 223:
-        case 224:
-        case 225:
-        case 228:
-        case 232:
-        case 233:
-        case 242:
-        case 243:
-        case 246:
-        case 249:
-        case 250:
-        case 252: {
-            constexpr char digits[] = "0123456789abcdef";
-            return std::string{'\\', '\'', digits[c >> 4], digits[c & 0x0f]};
-        }
         default:
             break;
+    }
+    if (isHexEscapedLetter(c)) {
+        constexpr char digits[] = "0123456789abcdef";
+        return std::string{'\\', '\'', digits[c >> 4], digits[c & 0x0f]};
     }
     if (c < 32) {
         return std::string();
