@@ -18,6 +18,9 @@ test-native: formats-node
 formats-consumers: native formats-node
 	$(CTEST) --test-dir $(BUILD) --output-on-failure -L consumers
 
-# Renders the HTML export of the sample log to docs/formats-html.png for the README.
+# Renders the HTML export of the sample build log (or, without one, the gcc fixture) to
+# docs/formats-html.png for the README.
+FORMATS_SAMPLE ?= $(firstword $(wildcard samples/build.log) tests/fixtures/gcc.color.txt)
+
 formats-screenshot: native formats-node
-	node tools/html-screenshot.mjs $(BUILD)/tests/consumers/chromasift_export samples/build.log docs/formats-html.png
+	node tools/html-screenshot.mjs $(BUILD)/tests/consumers/chromasift_export $(FORMATS_SAMPLE) docs/formats-html.png

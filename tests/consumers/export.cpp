@@ -1,5 +1,5 @@
 // Writes one input file as HTML, RTF or HTML 3.2 for the consumer tests and the screenshot script:
-//   chromasift_export html|rtf|html32 INPUT OUTPUT [ENCODING]
+//   chromasift_export html|rtf|html32 INPUT OUTPUT [ENCODING [FONT]]
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -26,8 +26,8 @@ std::unique_ptr<chromasift::CodeGenerator> generatorFor(const std::string& forma
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: %s html|rtf|html32 INPUT OUTPUT [ENCODING]\n", argv[0]);
+    if (argc < 4 || argc > 6) {
+        std::fprintf(stderr, "usage: %s html|rtf|html32 INPUT OUTPUT [ENCODING [FONT]]\n", argv[0]);
         return 2;
     }
     std::unique_ptr<chromasift::CodeGenerator> generator = generatorFor(argv[1]);
@@ -37,8 +37,11 @@ int main(int argc, char** argv) {
     }
     const std::string input = argv[2];
     generator->setTitle(input.substr(input.find_last_of('/') + 1));
-    if (argc == 5) {
+    if (argc >= 5) {
         generator->setEncoding(argv[4]);
+    }
+    if (argc == 6) {
+        generator->setFont(argv[5]);
     }
     switch (generator->generateFile(input, argv[3])) {
         case chromasift::CONVERSION_OK:
