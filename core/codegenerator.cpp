@@ -220,31 +220,33 @@ struct MaskTable {
 // Collects output and hands it to the stream in large writes.
 class CodeGenerator::OutputBuffer {
 public:
-    explicit OutputBuffer(std::ostream& out) : out(out) { data.reserve(capacity); }
+    explicit OutputBuffer(std::ostream& out) : out(out), data(new char[capacity]) {}
 
     void append(const char* text, std::size_t length) {
-        if (data.size() + length > capacity) {
+        if (size + length > capacity) {
             flush();
             if (length > capacity) {
                 out.write(text, static_cast<std::streamsize>(length));
                 return;
             }
         }
-        data.append(text, length);
+        std::memcpy(data.get() + size, text, length);
+        size += length;
     }
     void append(const std::string& text) { append(text.data(), text.size()); }
 
     void flush() {
-        if (!data.empty()) {
-            out.write(data.data(), static_cast<std::streamsize>(data.size()));
-            data.clear();
+        if (size > 0) {
+            out.write(data.get(), static_cast<std::streamsize>(size));
+            size = 0;
         }
     }
 
 private:
     static constexpr std::size_t capacity = 64 * 1024;
     std::ostream& out;
-    std::string data;
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
 };
 
 CodeGenerator* CodeGenerator::getInstance(OutputType type) {
