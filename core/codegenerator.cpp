@@ -236,9 +236,40 @@ struct MaskTable {
     bool onlyEscapeSpecial = true;
 };
 
+// The tags of the last few styles. Tags depend only on the style and the settings, and the
+// settings stay fixed while a conversion runs; logs switch between a handful of styles.
+class TagCache {
+public:
+    template <class MakeTag>
+    const std::string& get(const ElementStyle& style, MakeTag makeTag) {
+        for (const Entry& entry : entries) {
+            if (entry.used && entry.style == style) {
+                return entry.tag;
+            }
+        }
+        Entry& entry = entries[next];
+        next = (next + 1) % entries.size();
+        entry.style = style;
+        entry.tag = makeTag();
+        entry.used = true;
+        return entry.tag;
+    }
+
+private:
+    struct Entry {
+        ElementStyle style;
+        std::string tag;
+        bool used = false;
+    };
+    std::array<Entry, 8> entries;
+    std::size_t next = 0;
+};
+
 // Collects output and hands it to the stream in large writes.
 class CodeGenerator::OutputBuffer {
 public:
+    TagCache openTags;
+    TagCache closeTags;
     explicit OutputBuffer(std::ostream& out) : out(out), data(new char[capacity]) {}
 
     void append(const char* text, std::size_t length) {
@@ -567,7 +598,7 @@ std::size_t CodeGenerator::skipEscape(std::string_view line, std::size_t escape,
 
 void CodeGenerator::applySgr(std::string_view sequence, OutputBuffer& out) {
     if (!currentStyle.isReset()) {
-        out.append(getCloseTag());
+        out.append(out.closeTags.get(currentStyle, [this] { return getCloseTag(); }));
     }
     if (sequence.size() == 3) {
         interpretParameters("0");  // ESC "[m": an empty list means the default, 0
@@ -575,7 +606,7 @@ void CodeGenerator::applySgr(std::string_view sequence, OutputBuffer& out) {
         interpretParameters(sequence.substr(2, sequence.size() - 3));
     }
     if (!currentStyle.isReset()) {
-        out.append(getOpenTag());
+        out.append(out.openTags.get(currentStyle, [this] { return getOpenTag(); }));
     }
 }
 
