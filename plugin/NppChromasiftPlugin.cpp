@@ -1,11 +1,8 @@
 #include "NppChromasiftPlugin.h"
 
 #include <exception>
-#include <fstream>
-#include <istream>
 #include <memory>
 #include <optional>
-#include <streambuf>
 #include <string>
 
 #include "codegenerator.h"
@@ -96,14 +93,6 @@ std::optional<std::string> readDocument(WindowHandle view) {
     text.resize(size);
     return text;
 }
-
-// Reads a document in place, without a copy.
-class DocumentBuffer : public std::streambuf {
-public:
-    explicit DocumentBuffer(std::string& text) {
-        setg(text.data(), text.data(), text.data() + text.size());
-    }
-};
 
 // The chosen path as the file system takes it.
 std::string outputPath(const HostChar* path) {
@@ -215,7 +204,7 @@ bool exportFile(OutputType type) try {
     }
     fileName[HostPathLength - 1] = HOST_TEXT('\0');
 
-    std::optional<std::string> text = readDocument(activeView());
+    const std::optional<std::string> text = readDocument(activeView());
     if (!text) {
         return false;
     }
@@ -225,17 +214,7 @@ bool exportFile(OutputType type) try {
     }
     generator->setTitle(title);
     generator->setPlainOutput(false);
-    // Binary, so that the file gets the document's own line ends: in text mode Windows would turn
-    // each "\r\n" of the document into "\r\r\n", which a browser shows as two line breaks.
-    std::ofstream out(outputPath(fileName), std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return false;
-    }
-    DocumentBuffer document(*text);
-    std::istream in(&document);
-    const ConversionResult result = generator->generateStream(in, out);
-    out.close();
-    return result == CONVERSION_OK && !out.fail();
+    return generator->generateFileFromString(*text, outputPath(fileName)) == CONVERSION_OK;
 } catch (const std::exception&) {
     return false;
 }

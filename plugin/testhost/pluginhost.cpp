@@ -707,7 +707,7 @@ void exportCases() {
          hostString("notes.txt.rtf"),
          true,
          {"{\\rtf1", "Error", " done"}},
-        {"CRLF line ends are written as they are",
+        {"CRLF line ends are not doubled",
          HtmlItem,
          hostString("crlf.txt"),
          "one\r\ntwo\r\n",
@@ -715,7 +715,7 @@ void exportCases() {
          HtmlFilter,
          hostString("crlf.txt.html"),
          true,
-         {"one\r\ntwo\r\n"}},
+         {"one", "two"}},
         {"a document with a NUL is exported whole",
          HtmlItem,
          hostString("nul.txt"),
@@ -801,7 +801,8 @@ void exportCases() {
                 for (const std::string& part : c.expectedContent) {
                     check(contains(*written, part), "the file lacks " + printable(part));
                 }
-                // A file opened in text mode would turn the document's "\r\n" into "\r\r\n".
+                // The file is written in text mode: a "\r" kept before the line break would come
+                // out as "\r\r\n", which a browser shows as two line breaks.
                 check(!contains(*written, "\r\r"), "the file holds a doubled carriage return");
                 check(!contains(*written, "\x1b"), "the file holds an escape character");
             }

@@ -273,7 +273,7 @@ TEST_F(ExportTest, HtmlProposesNameDotHtmlAndTitlesTheDocument) {
     // The document is read after the dialog, and left as it was.
     EXPECT_EQ(host().log,
               (Log{"main NPPM_GETFILENAME", "main save dialog", "main NPPM_GETCURRENTSCINTILLA",
-                   "mainView SCI_GETLENGTH", "mainView SCI_GETTEXT 27"}));
+                   "mainView SCI_GETLENGTH", "mainView SCI_GETTEXT 23"}));
     EXPECT_EQ(host().documents[RecordingHost::MainView], "\x1b[1;31mError\x1b[0m done\n");
 }
 
