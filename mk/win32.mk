@@ -1,6 +1,8 @@
 # The editor plug-in for 32-bit Windows, cross-built with mingw-w64 and tested under wine.
 WIN32_BUILD ?= build-win32
 WIN32_CXX   ?= i686-w64-mingw32-g++-posix
+# Options of the native build (a sanitizer, say) do not apply to the cross build: it has its own.
+WIN32_CMAKE_ARGS ?=
 
 .PHONY: win32 test-win32 win32-missing
 
@@ -17,7 +19,7 @@ endif
 # The native test suite cannot be cross-built; the cross build brings its own tests under wine.
 win32:
 	$(CMAKE) -S . -B $(WIN32_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-	    -DCHROMASIFT_BUILD_TESTS=OFF -DCHROMASIFT_WERROR=$(WERROR) $(CMAKE_ARGS)
+	    -DCHROMASIFT_BUILD_TESTS=OFF -DCHROMASIFT_WERROR=$(WERROR) $(WIN32_CMAKE_ARGS)
 	$(CMAKE) --build $(WIN32_BUILD) -j $(JOBS) --target NPPChromasift pluginhost
 
 test-win32: win32
