@@ -1,6 +1,13 @@
 #include "NppChromasiftPlugin.h"
 
+#include <cstdint>
 #include <exception>
+#ifdef CHROMASIFT_UNICODE
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <streambuf>
+#endif
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,10 +47,107 @@ HostString hostText(const std::string& ascii) {
     return HostString(ascii.begin(), ascii.end());
 }
 
-// The host's name of the document as the core sees it.
+#ifdef CHROMASIFT_UNICODE
+void appendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xc0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xe0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    }
+}
+
+// The host's wide text (UTF-16) as the core's bytes: UTF-8. A surrogate without its partner
+// becomes U+FFFD, the replacement character.
+std::string coreText(const HostChar* text) {
+    constexpr std::uint32_t Replacement = 0xfffd;
+    std::string out;
+    for (const HostChar* unit = text; *unit != 0; ++unit) {
+        const auto code = static_cast<std::uint32_t>(*unit);
+        if (code >= 0xd800 && code < 0xdc00) {
+            const auto next = static_cast<std::uint32_t>(unit[1]);
+            if (next >= 0xdc00 && next < 0xe000) {
+                appendUtf8(out, 0x10000 + ((code - 0xd800) << 10) + (next - 0xdc00));
+                ++unit;
+            } else {
+                appendUtf8(out, Replacement);
+            }
+        } else if (code >= 0xdc00 && code < 0xe000) {
+            appendUtf8(out, Replacement);
+        } else {
+            appendUtf8(out, code);
+        }
+    }
+    return out;
+}
+
+// The charset name of a Windows ANSI code page; "none" (no charset named) for one outside the
+// table rather than a guess.
+std::string codePageName(unsigned int codePage) {
+    switch (codePage) {
+        case 874:
+            return "windows-874";
+        case 932:
+            return "shift_jis";
+        case 936:
+            return "gbk";
+        case 949:
+            return "euc-kr";
+        case 950:
+            return "big5";
+        default:
+            if (codePage >= 1250 && codePage <= 1258) {
+                return "windows-" + std::to_string(codePage);
+            }
+            return "none";
+    }
+}
+
+// A document held in a string, read in place.
+class DocumentBuffer : public std::streambuf {
+public:
+    explicit DocumentBuffer(std::string& text) {
+        setg(text.data(), text.data(), text.data() + text.size());
+    }
+};
+
+// The core opens files by narrow names, which cannot hold every wide path: the file is opened
+// here by its wide path, in the text mode the core uses.
+bool writeExport(CodeGenerator& generator, std::string& text, const HostChar* path) {
+    std::ofstream out(std::filesystem::path(path), std::ios::out | std::ios::trunc);
+    if (!out) {
+        return false;
+    }
+    DocumentBuffer document(text);
+    std::istream in(&document);
+    const ConversionResult result = generator.generateStream(in, out);
+    out.close();
+    return result == CONVERSION_OK && !out.fail();
+}
+
+// The wide interface passes the buffer's capacity along.
+constexpr std::uintptr_t FileNameCapacity = HostPathLength;
+#else
+// Single-byte: the host's text is the core's text.
 std::string coreText(const HostChar* text) {
     return std::string(text, text + HostTraits::length(text));
 }
+
+bool writeExport(CodeGenerator& generator, const std::string& text, const HostChar* path) {
+    return generator.generateFileFromString(text, coreText(path)) == CONVERSION_OK;
+}
+
+constexpr std::uintptr_t FileNameCapacity = 0;
+#endif
 
 const HostString& helpText() {
     static const HostString text = hostText(
@@ -81,6 +185,18 @@ WindowHandle activeView() {
     return view == 0 ? nppData.mainView : nppData.secondView;
 }
 
+#ifdef CHROMASIFT_UNICODE
+// The document's encoding as the view reports it: UTF-8, or the system's ANSI code page.
+std::string documentEncoding(WindowHandle view) {
+    constexpr std::intptr_t Utf8CodePage = 65001;
+    if (send(view, SCI_GETCODEPAGE) == Utf8CodePage) {
+        return "utf-8";
+    }
+    return codePageName(hostServices().ansiCodePage());
+}
+
+#endif
+
 // The whole document by its length, NUL bytes included; nothing for an empty one.
 std::optional<std::string> readDocument(WindowHandle view) {
     const std::intptr_t length = send(view, SCI_GETLENGTH);
@@ -92,11 +208,6 @@ std::optional<std::string> readDocument(WindowHandle view) {
     send(view, SCI_GETTEXT, size + 1, pointerParameter(text.data()));
     text.resize(size);
     return text;
-}
-
-// The chosen path as the file system takes it.
-std::string outputPath(const HostChar* path) {
-    return coreText(path);
 }
 
 // Replaces the view's document. SCI_SETTEXT ends the text at its first NUL, so a text holding
@@ -191,7 +302,7 @@ bool exportFile(OutputType type) try {
     const HostChar* suffix = HOST_TEXT(".html");
     const HostChar* filter = HtmlFilter;
     HostChar fileName[HostPathLength] = {};
-    send(nppData.mainWindow, NPPM_GETFILENAME, 0, pointerParameter(fileName));
+    send(nppData.mainWindow, NPPM_GETFILENAME, FileNameCapacity, pointerParameter(fileName));
     fileName[HostPathLength - 1] = HOST_TEXT('\0');
     const std::string title = coreText(fileName);
     if (type == RTF) {
@@ -204,7 +315,8 @@ bool exportFile(OutputType type) try {
     }
     fileName[HostPathLength - 1] = HOST_TEXT('\0');
 
-    const std::optional<std::string> text = readDocument(activeView());
+    const WindowHandle view = activeView();
+    std::optional<std::string> text = readDocument(view);
     if (!text) {
         return false;
     }
@@ -214,7 +326,10 @@ bool exportFile(OutputType type) try {
     }
     generator->setTitle(title);
     generator->setPlainOutput(false);
-    return generator->generateFileFromString(*text, outputPath(fileName)) == CONVERSION_OK;
+#ifdef CHROMASIFT_UNICODE
+    generator->setEncoding(documentEncoding(view));
+#endif
+    return writeExport(*generator, *text, fileName);
 } catch (const std::exception&) {
     return false;
 }

@@ -40,6 +40,10 @@ public:
                                int showCommand) = 0;
     // Non-zero when the user confirmed a file name.
     virtual int askSaveFileName(const SaveDialogRequest& request) = 0;
+#ifdef CHROMASIFT_UNICODE
+    // The system's ANSI code page, which documents that are not UTF-8 are in.
+    virtual unsigned int ansiCodePage() = 0;
+#endif
 };
 
 // The services of this build: Win32 in the DLL, the fake in the unit tests.

@@ -554,6 +554,11 @@ struct StripCase {
     const char* expectedCalls;
 };
 
+// A length whose buffer the plug-in cannot allocate: beyond a 32-bit process's address space,
+// or beyond what a string can hold in a 64-bit one.
+constexpr LRESULT TooLargeForMemory =
+    sizeof(LRESULT) == 4 ? LRESULT{0x7ffffff0} : static_cast<LRESULT>(INTPTR_MAX - 16);
+
 void stripCases() {
     using namespace std::string_literals;
     const StripCase cases[] = {
@@ -583,8 +588,8 @@ void stripCases() {
          "a\0b\n"s,
          "SCI_GETLENGTH SCI_GETTEXT SCI_BEGINUNDOACTION SCI_CLEARALL SCI_ADDTEXT "
          "SCI_ENDUNDOACTION"},
-        {"strip of a document too large for memory leaves it alone", 0, "abc"s, 0x7ffffff0, "abc"s,
-         "SCI_GETLENGTH"},
+        {"strip of a document too large for memory leaves it alone", 0, "abc"s, TooLargeForMemory,
+         "abc"s, "SCI_GETLENGTH"},
     };
     for (const StripCase& c : cases) {
         runCase(c.name, [&c] {
@@ -613,8 +618,7 @@ std::string workingDirectory() {
     return directory;
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
+std::optional<std::string> readOpenFile(FILE* file) {
     if (file == nullptr) {
         return std::nullopt;
     }
@@ -626,6 +630,10 @@ std::optional<std::string> readFile(const std::string& path) {
     }
     std::fclose(file);
     return content;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    return readOpenFile(std::fopen(path.c_str(), "rb"));
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -786,10 +794,12 @@ void exportCases() {
             const std::string expectedCalls =
                 c.answer.empty() ? "NPPM_GETFILENAME" : "NPPM_GETFILENAME NPPM_GETCURRENTSCINTILLA";
             checkEqual(joined(host.mainWindowCalls), expectedCalls, "the host messages");
-            const std::string expectedViewCalls = c.answer.empty() ? ""
-                                                  : c.document.empty()
-                                                      ? "SCI_GETLENGTH"
-                                                      : "SCI_GETLENGTH SCI_GETTEXT";
+            // The Unicode DLLs also ask for the document's encoding.
+            const std::string readCalls = WideBuild ? "SCI_GETLENGTH SCI_GETTEXT SCI_GETCODEPAGE"
+                                                    : "SCI_GETLENGTH SCI_GETTEXT";
+            const std::string expectedViewCalls = c.answer.empty()     ? ""
+                                                  : c.document.empty() ? "SCI_GETLENGTH"
+                                                                       : readCalls;
             checkEqual(joined(host.documents[0].calls), expectedViewCalls, "the editor messages");
             checkEqual(host.documents[0].text, c.document, "the document");
             check(host.messageBoxes.empty(), "a message box was shown");
@@ -809,6 +819,64 @@ void exportCases() {
         });
     }
 }
+
+#ifdef CHROMASIFT_UNICODE
+// The charset the plug-in names for the system's ANSI code page, for the code pages wine has.
+std::string ansiCharset() {
+    const UINT codePage = GetACP();
+    return codePage >= 1250 && codePage <= 1258 ? "windows-" + std::to_string(codePage) : "";
+}
+
+// Wide paths and titles, and the document's encoding: what only the Unicode DLLs do.
+void unicodeExportCases() {
+    wchar_t directory[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, directory);
+    const std::wstring name = L"\u00dcberblick \u2014 \u65e5\u672c.txt";
+    const std::string nameInUtf8 = utf8(name);
+    const std::string text = "na\xc3\xafve \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac \xe2\x9c\x93\n";
+
+    runCase("a non-ASCII name and path, in a UTF-8 document", [&] {
+        host.reset();
+        host.fileName = name;
+        host.documents[0].text = "\x1b[32m" + text;
+        host.documents[0].codePage = 65001;
+        const std::wstring target = std::wstring(directory) + L"\\" + name + L".html";
+        DeleteFileW(target.c_str());
+        host.dialogAnswer = target;
+        runItem(HtmlItem);
+        checkDialog(HtmlFilter, name + L".html");
+        checkEqual(joined(host.documents[0].calls), "SCI_GETLENGTH SCI_GETTEXT SCI_GETCODEPAGE",
+                   "the editor messages");
+        const std::optional<std::string> html = readOpenFile(_wfopen(target.c_str(), L"rb"));
+        check(html.has_value(), "no file was written under the wide path");
+        if (html) {
+            check(contains(*html, "<title>" + nameInUtf8 + "</title>"),
+                  "the title is not the name in UTF-8");
+            check(contains(*html, "charset=utf-8"), "the document is not declared UTF-8");
+            check(contains(*html, text.substr(0, text.size() - 1)),
+                  "the text is not kept as it is");
+        }
+    });
+    runCase("a document in the ANSI code page names it", [&] {
+        host.reset();
+        host.fileName = L"ansi.txt";
+        host.documents[0].text = "caf\xe9\n";
+        host.documents[0].codePage = 0;
+        const std::wstring target = std::wstring(directory) + L"\\ansi.html";
+        DeleteFileW(target.c_str());
+        host.dialogAnswer = target;
+        runItem(HtmlItem);
+        const std::optional<std::string> html = readOpenFile(_wfopen(target.c_str(), L"rb"));
+        check(html.has_value(), "no file was written");
+        const std::string charset = ansiCharset();
+        check(!charset.empty(),
+              "wine's ANSI code page " + std::to_string(GetACP()) + " is not one this test knows");
+        if (html && !charset.empty()) {
+            check(contains(*html, "charset=" + charset), "the document is not declared " + charset);
+        }
+    });
+}
+#endif
 
 }  // namespace
 
@@ -873,6 +941,9 @@ int main(int argc, char** argv) {
         stripCases();
     } else if (group == "export") {
         exportCases();
+#ifdef CHROMASIFT_UNICODE
+        unicodeExportCases();
+#endif
     } else {
         std::printf("FAIL unknown group %s\n", group.c_str());
         return 2;

@@ -19,6 +19,15 @@ namespace {
 using namespace std::string_literals;
 using Log = std::vector<std::string>;
 
+#ifdef CHROMASIFT_UNICODE
+// The wide interface passes the name buffer's capacity, and an export asks for the encoding.
+const std::string FileNameRequest = "main NPPM_GETFILENAME capacity 260";
+const Log EncodingRequest{"mainView SCI_GETCODEPAGE"};
+#else
+const std::string FileNameRequest = "main NPPM_GETFILENAME";
+const Log EncodingRequest{};
+#endif
+
 class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -271,9 +280,10 @@ TEST_F(ExportTest, HtmlProposesNameDotHtmlAndTitlesTheDocument) {
     EXPECT_NE(html->find("Error"), std::string::npos);
     EXPECT_EQ(html->find('\x1b'), std::string::npos);
     // The document is read after the dialog, and left as it was.
-    EXPECT_EQ(host().log,
-              (Log{"main NPPM_GETFILENAME", "main save dialog", "main NPPM_GETCURRENTSCINTILLA",
-                   "mainView SCI_GETLENGTH", "mainView SCI_GETTEXT 23"}));
+    Log expectedLog{FileNameRequest, "main save dialog", "main NPPM_GETCURRENTSCINTILLA",
+                    "mainView SCI_GETLENGTH", "mainView SCI_GETTEXT 23"};
+    expectedLog.insert(expectedLog.end(), EncodingRequest.begin(), EncodingRequest.end());
+    EXPECT_EQ(host().log, expectedLog);
     EXPECT_EQ(host().documents[RecordingHost::MainView], "\x1b[1;31mError\x1b[0m done\n");
 }
 
@@ -298,7 +308,7 @@ TEST_F(ExportTest, RtfProposesNameDotRtfFromTheSecondView) {
 
 TEST_F(ExportTest, CancelledDialogReadsAndWritesNothing) {
     EXPECT_FALSE(exportFile(HTML));
-    EXPECT_EQ(host().log, (Log{"main NPPM_GETFILENAME", "main save dialog"}));
+    EXPECT_EQ(host().log, (Log{FileNameRequest, "main save dialog"}));
     EXPECT_TRUE(std::filesystem::is_empty(directory));
 }
 
@@ -361,6 +371,89 @@ INSTANTIATE_TEST_SUITE_P(
                  HTML, std::string(25, 'b') + ".html"},
         NameCase{"LongPathWithALongBaseName", "C:\\" + std::string(256, 'b'), RTF, ""}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+#ifdef CHROMASIFT_UNICODE
+// ---- the wide interface -------------------------------------------------------------------------
+
+TEST_F(PluginTest, TellsTheHostItIsUnicode) {
+    EXPECT_EQ(isUnicode(), 1);
+}
+
+struct TitleCase {
+    const char* name;
+    HostString fileName;
+    std::string title;  // UTF-8
+};
+
+void PrintTo(const TitleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WideTitleTest : public ExportTest, public ::testing::WithParamInterface<TitleCase> {};
+
+// The host's UTF-16 name becomes the core's UTF-8 title.
+TEST_P(WideTitleTest, TitleIsTheNameInUtf8) {
+    host().fileName = GetParam().fileName;
+    const std::filesystem::path path = choose("out.html");
+    EXPECT_TRUE(exportFile(HTML));
+    const std::optional<std::string> html = readFile(path);
+    ASSERT_TRUE(html);
+    EXPECT_NE(html->find("<title>" + GetParam().title + "</title>"), std::string::npos) << *html;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WideTitleTest,
+    ::testing::Values(TitleCase{"LatinAndCjk", L"\u00dcberblick \u2014 \u65e5\u672c.txt",
+                                "\xc3\x9c"
+                                "berblick \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac.txt"},
+                      TitleCase{"SurrogatePair", HostString{0xd83d, 0xde00, L'.', L'l', L'o', L'g'},
+                                "\xf0\x9f\x98\x80.log"},
+                      TitleCase{"LoneSurrogatesAreReplaced", HostString{L'a', 0xdc00, L'b', 0xd800},
+                                "a\xef\xbf\xbd"
+                                "b\xef\xbf\xbd"}),
+    [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
+
+struct EncodingCase {
+    const char* name;
+    unsigned int viewCodePage;
+    unsigned int systemCodePage;
+    std::string charset;  // empty: no charset is declared
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EncodingTest : public ExportTest, public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(EncodingTest, DeclaresTheDocumentsEncoding) {
+    const EncodingCase& c = GetParam();
+    host().codePage = c.viewCodePage;
+    host().systemCodePage = c.systemCodePage;
+    const std::filesystem::path path = choose("out.html");
+    EXPECT_TRUE(exportFile(HTML));
+    const std::optional<std::string> html = readFile(path);
+    ASSERT_TRUE(html);
+    if (c.charset.empty()) {
+        EXPECT_EQ(html->find("charset="), std::string::npos) << *html;
+    } else {
+        EXPECT_NE(html->find("charset=" + c.charset + "\""), std::string::npos) << *html;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, EncodingTest,
+    ::testing::Values(EncodingCase{"Utf8View", 65001, 1252, "utf-8"},
+                      EncodingCase{"WesternSystem", 0, 1252, "windows-1252"},
+                      EncodingCase{"CentralEuropeanSystem", 0, 1250, "windows-1250"},
+                      EncodingCase{"JapaneseSystem", 0, 932, "shift_jis"},
+                      // A code page the plug-in has no charset name for is not guessed at.
+                      EncodingCase{"UnknownSystem", 0, 437, ""}),
+    [](const ::testing::TestParamInfo<EncodingCase>& info) {
+        return std::string(info.param.name);
+    });
+
+#endif
 
 }  // namespace
 }  // namespace chromasift::plugin

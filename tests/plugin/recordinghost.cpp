@@ -95,12 +95,15 @@ std::intptr_t RecordingHost::sendMessage(WindowHandle window, unsigned int messa
             case NPPM_GETFILENAME: {
                 entry += "NPPM_GETFILENAME";
 #ifdef CHROMASIFT_UNICODE
+                // The wide interface passes the buffer's capacity.
                 entry += " capacity " + std::to_string(wParam);
+                const std::size_t capacity = wParam;
+#else
+                const std::size_t capacity = HostPathLength;
 #endif
-                // Like the editor: the name, cut to the 260-character buffer.
+                // Like the editor: the name, cut to the buffer.
                 auto* buffer = reinterpret_cast<HostChar*>(lParam);
-                const std::size_t length =
-                    std::min<std::size_t>(fileName.size(), HostPathLength - 1);
+                const std::size_t length = std::min<std::size_t>(fileName.size(), capacity - 1);
                 std::copy_n(fileName.begin(), length, buffer);
                 buffer[length] = 0;
                 result = 1;

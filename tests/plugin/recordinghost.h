@@ -52,12 +52,19 @@ public:
                        const HostChar* parameters, const HostChar* directory,
                        int showCommand) override;
     int askSaveFileName(const SaveDialogRequest& request) override;
+#ifdef CHROMASIFT_UNICODE
+    unsigned int ansiCodePage() override {
+        return systemCodePage;
+    }
+#endif
 
     // What the editor answers.
     int activeView = 0;
     HostString fileName;
     std::map<WindowHandle, std::string> documents;
+    // SCI_GETCODEPAGE's answer, for every view, and the system's ANSI code page.
     unsigned int codePage = 0;
+    unsigned int systemCodePage = 1252;
     // The path the user chooses; nothing cancels the dialog.
     std::optional<HostString> dialogAnswer;
 
