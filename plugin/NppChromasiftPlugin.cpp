@@ -194,7 +194,6 @@ std::string documentEncoding(WindowHandle view) {
     }
     return codePageName(hostServices().ansiCodePage());
 }
-
 #endif
 
 // The whole document by its length, NUL bytes included; nothing for an empty one.

@@ -6,22 +6,11 @@ set -eu
 prefix=$1
 loader=$2
 
-if ! command -v "$loader" >/dev/null 2>&1; then
-    if [ -n "${CI:-}" ]; then
-        echo "FAIL: $loader not found; the plug-in tests need wine" >&2
-        exit 1
-    fi
-    echo "SKIP: $loader not found; install wine to run the plug-in tests"
-    exit 77
-fi
+. "$(dirname "$0")/wine-env.sh"
 
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
-export WINELOADER="$(command -v "$loader")"
-unset DISPLAY WAYLAND_DISPLAY
-
-# Child processes get no copy of the lock (descriptor 9): a server that outlives this script
-# must not hold it.
 # Keeps the server up between the tests; status 2 means one is running for this prefix already.
+# No child gets a copy of the lock (descriptor 9): a server that outlives this script must not
+# hold it.
 start_server() {
     status=0
     wineserver -p60 </dev/null >/dev/null 2>&1 9>&- || status=$?

@@ -6,18 +6,7 @@ prefix=$1
 loader=$2
 shift 2
 
-if ! command -v "$loader" >/dev/null 2>&1; then
-    if [ -n "${CI:-}" ]; then
-        echo "FAIL: $loader not found; the plug-in tests need wine" >&2
-        exit 1
-    fi
-    echo "SKIP: $loader not found; install wine to run the plug-in tests"
-    exit 77
-fi
-
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
-export WINELOADER="$(command -v "$loader")"
-unset DISPLAY WAYLAND_DISPLAY
+. "$(dirname "$0")/wine-env.sh"
 
 # wine's helper processes inherit the output descriptors and keep them open, so the program's
 # output goes through files and is copied out when it ends.
