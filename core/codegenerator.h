@@ -4,11 +4,14 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "elementstyle.h"
 #include "outputtype.h"
 
 namespace chromasift {
+
+struct MaskTable;
 
 // Abstract base of every output generator: settings, entry points, and the scanning loop that
 // strips escape sequences, interprets SGR and asks the generator for markup around style changes.
@@ -91,13 +94,17 @@ private:
 
     // Runs header, body and footer over the two streams and reports how they ended.
     ConversionResult convert(std::istream& in, std::ostream& out);
-    void scanLine(std::string_view line, const struct MaskTable& masks, OutputBuffer& out);
+    void scanLine(std::string_view line, const MaskTable& masks, OutputBuffer& out);
+    // Removes the sequence starting with the ESC at `escape`; returns where scanning resumes.
     std::size_t skipEscape(std::string_view line, std::size_t escape, OutputBuffer& out);
     void applySgr(std::string_view sequence, OutputBuffer& out);
     // Codes 38 and 48; returns how many parameters after the code were consumed.
     std::size_t selectExtendedColour(bool foreground, const std::string& code,
                                      const std::vector<std::string>& parameters, std::size_t next,
                                      int& paletteIndex);
+
+    // Within the line being scanned: no OSC terminator lies at or after this position.
+    std::size_t oscTerminatorAbsentFrom = std::string_view::npos;
 };
 
 }  // namespace chromasift

@@ -1,0 +1,660 @@
+#include "codegenerator.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <streambuf>
+#include <vector>
+
+#include "plaintextgenerator.h"
+#include "stringtools.h"
+
+namespace chromasift {
+
+const std::string CodeGenerator::ColorBlack = "#000000";
+const std::string CodeGenerator::ColorRed = "#800000";
+const std::string CodeGenerator::ColorGreen = "#008000";
+const std::string CodeGenerator::ColorYellow = "#808000";
+const std::string CodeGenerator::ColorBlue = "#000080";
+const std::string CodeGenerator::ColorMagenta = "#800080";
+const std::string CodeGenerator::ColorCyan = "#008080";
+const std::string CodeGenerator::ColorWhite = "#c0c0c0";
+
+const unsigned char CodeGenerator::valuerange[6] = {0x00, 0x5f, 0x87, 0xaf, 0xd7, 0xff};
+
+const unsigned char CodeGenerator::basic16[48] = {
+    0, 0,   0,   205, 0,   0,   0,   205, 0,   205, 205, 0,   0,   0,   238, 205,
+    0, 205, 0,   205, 205, 229, 229, 229, 127, 127, 127, 255, 0,   0,   0,   255,
+    0, 255, 255, 0,   92,  92,  255, 255, 0,   255, 0,   255, 255, 255, 255, 255};
+
+namespace {
+
+constexpr char ESC = 0x1b;
+constexpr char BEL = 0x07;
+
+// Byte classes of ECMA-48 5.4 (control sequences) and 5.6 (control strings).
+constexpr bool isParameterByte(unsigned char c) {
+    return c >= 0x30 && c <= 0x3f;
+}
+constexpr bool isIntermediateByte(unsigned char c) {
+    return c >= 0x20 && c <= 0x2f;
+}
+constexpr bool isFinalByte(unsigned char c) {
+    return c >= 0x40 && c <= 0x7e;
+}
+constexpr bool isEscapeFinalByte(unsigned char c) {
+    return c >= 0x30 && c <= 0x7e;
+}
+// "<", "=", ">", "?" open private control sequences, which are never SGR.
+constexpr bool isPrivateMarker(unsigned char c) {
+    return c >= 0x3c && c <= 0x3f;
+}
+
+std::string colourText(unsigned char red, unsigned char green, unsigned char blue) {
+    static constexpr char digits[] = "0123456789abcdef";
+    const unsigned char parts[3] = {red, green, blue};
+    std::string text = "#";
+    for (const unsigned char part : parts) {
+        text.push_back(digits[part >> 4]);
+        text.push_back(digits[part & 0x0f]);
+    }
+    return text;
+}
+
+// The eight named colours, parsed once.
+const StyleColour& namedColour(int index) {
+    static const std::array<StyleColour, 8> colours = {
+        StyleColour(CodeGenerator::ColorBlack), StyleColour(CodeGenerator::ColorRed),
+        StyleColour(CodeGenerator::ColorGreen), StyleColour(CodeGenerator::ColorYellow),
+        StyleColour(CodeGenerator::ColorBlue),  StyleColour(CodeGenerator::ColorMagenta),
+        StyleColour(CodeGenerator::ColorCyan),  StyleColour(CodeGenerator::ColorWhite)};
+    return colours[static_cast<std::size_t>(index)];
+}
+
+// Splits at ':' keeping every empty field: "38:2::1:2:3" has an empty colour-space field.
+std::vector<std::string> subParameters(const std::string& parameter) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = parameter.find(':', start);
+        fields.emplace_back(parameter, start,
+                            colon == std::string::npos ? std::string::npos : colon - start);
+        if (colon == std::string::npos) {
+            return fields;
+        }
+        start = colon + 1;
+    }
+}
+
+unsigned char directComponent(const std::string& text) {
+    int value = 0;
+    StringTools::str2num(value, text, std::dec);
+    return static_cast<unsigned char>(std::clamp(value, 0, 255));
+}
+
+// Reads a string without copying it.
+class ReadOnlyBuffer : public std::streambuf {
+public:
+    explicit ReadOnlyBuffer(const std::string& text) {
+        char* begin = const_cast<char*>(text.data());  // never written: no put area, no putback
+        setg(begin, begin, begin + text.size());
+    }
+};
+
+// Reads lines in large chunks; a line that spans chunks is gathered in the buffer, so memory stays
+// bounded by the longest line.
+class LineReader {
+public:
+    explicit LineReader(std::istream& in) : in(in), buffer(chunkSize) {}
+
+    bool next(std::string_view& line) {
+        for (;;) {
+            if (const void* feed = std::memchr(buffer.data() + searched, '\n', end - searched)) {
+                const std::size_t stop =
+                    static_cast<std::size_t>(static_cast<const char*>(feed) - buffer.data());
+                line = std::string_view(buffer.data() + begin, stop - begin);
+                begin = searched = stop + 1;
+                return true;
+            }
+            searched = end;
+            if (exhausted) {
+                if (begin == end) {
+                    return false;
+                }
+                line = std::string_view(buffer.data() + begin, end - begin);
+                begin = searched = end;
+                return true;
+            }
+            fill();
+        }
+    }
+
+private:
+    static constexpr std::size_t chunkSize = 64 * 1024;
+
+    void fill() {
+        if (begin > 0) {
+            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+            end -= begin;
+            searched -= begin;
+            begin = 0;
+        }
+        if (buffer.size() - end < chunkSize) {
+            buffer.resize(std::max(buffer.size() * 2, end + chunkSize));
+        }
+        const std::size_t wanted = buffer.size() - end;
+        in.read(buffer.data() + end, static_cast<std::streamsize>(wanted));
+        const std::size_t got = static_cast<std::size_t>(in.gcount());
+        end += got;
+        if (got < wanted) {
+            exhausted = true;  // end of input, or a read error the caller finds in the stream state
+        }
+    }
+
+    std::istream& in;
+    std::vector<char> buffer;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t searched = 0;
+    bool exhausted = false;
+};
+
+}  // namespace
+
+// What the generator writes for each byte, asked once per conversion: maskCharacter keeps no state.
+struct MaskTable {
+    std::array<std::string, 256> text;
+    std::array<bool, 256> verbatim{};
+    bool onlyEscapeSpecial = true;
+};
+
+// Collects output and hands it to the stream in large writes.
+class CodeGenerator::OutputBuffer {
+public:
+    explicit OutputBuffer(std::ostream& out) : out(out) { data.reserve(capacity); }
+
+    void append(const char* text, std::size_t length) {
+        if (data.size() + length > capacity) {
+            flush();
+            if (length > capacity) {
+                out.write(text, static_cast<std::streamsize>(length));
+                return;
+            }
+        }
+        data.append(text, length);
+    }
+    void append(const std::string& text) { append(text.data(), text.size()); }
+
+    void flush() {
+        if (!data.empty()) {
+            out.write(data.data(), static_cast<std::streamsize>(data.size()));
+            data.clear();
+        }
+    }
+
+private:
+    static constexpr std::size_t capacity = 64 * 1024;
+    std::ostream& out;
+    std::string data;
+};
+
+CodeGenerator* CodeGenerator::getInstance(OutputType type) {
+    switch (type) {
+        case TEXT:
+            return new PlaintextGenerator();
+        default:
+            return nullptr;
+    }
+}
+
+CodeGenerator::CodeGenerator(OutputType type)
+    : encodingName("none"),
+      documentTitle("Source file"),
+      fontName("Courier New"),
+      fontSizeText("10pt"),
+      outputType(type) {
+    currentStyle.setFgColour(ColorBlack);
+    currentStyle.setBgColour("#ffffff");
+}
+
+CodeGenerator::~CodeGenerator() = default;
+
+void CodeGenerator::setTitle(const std::string& title) {
+    if (!title.empty()) {
+        documentTitle = title;
+    }
+}
+
+std::string CodeGenerator::getTitle() const {
+    return documentTitle;
+}
+
+void CodeGenerator::setFont(const std::string& name) {
+    fontName = name;
+}
+
+void CodeGenerator::setFontSize(const std::string& size) {
+    fontSizeText = size;
+}
+
+void CodeGenerator::setEncoding(const std::string& name) {
+    encodingName = name;
+}
+
+bool CodeGenerator::encodingDefined() const {
+    return StringTools::lowerCase(encodingName) != "none";
+}
+
+void CodeGenerator::setFragmentCode(bool on) {
+    fragmentMode = on;
+}
+
+bool CodeGenerator::getFragmentCode() const {
+    return fragmentMode;
+}
+
+void CodeGenerator::setPlainOutput(bool on) {
+    plainOutput = on;
+}
+
+ConversionResult CodeGenerator::generateFile(const std::string& inFileName,
+                                             const std::string& outFileName) {
+    std::ifstream inFile;
+    std::istream* in = &std::cin;
+    if (!inFileName.empty()) {
+        inFile.open(inFileName);
+        in = &inFile;
+    }
+    if (!*in) {
+        return INPUT_FAILED;  // the output is never opened, so an existing file stays as it was
+    }
+    std::ofstream outFile;
+    std::ostream* out = &std::cout;
+    if (!outFileName.empty()) {
+        outFile.open(outFileName, std::ios::out | std::ios::trunc);
+        out = &outFile;
+    }
+    if (!*out) {
+        return OUTPUT_FAILED;
+    }
+    ConversionResult result = convert(*in, *out);
+    if (outFile.is_open()) {
+        outFile.close();
+        if (result == CONVERSION_OK && outFile.fail()) {
+            result = OUTPUT_FAILED;
+        }
+    }
+    return result;
+}
+
+ConversionResult CodeGenerator::generateFileFromString(const std::string& sourceText,
+                                                       const std::string& outFileName) {
+    ReadOnlyBuffer source(sourceText);
+    std::istream in(&source);
+    std::ofstream outFile;
+    std::ostream* out = &std::cout;
+    if (!outFileName.empty()) {
+        outFile.open(outFileName, std::ios::out | std::ios::trunc);
+        out = &outFile;
+    }
+    if (!*out) {
+        return OUTPUT_FAILED;
+    }
+    ConversionResult result = convert(in, *out);
+    if (outFile.is_open()) {
+        outFile.close();
+        if (result == CONVERSION_OK && outFile.fail()) {
+            result = OUTPUT_FAILED;
+        }
+    }
+    return result;
+}
+
+std::string CodeGenerator::generateString(const std::string& sourceText) {
+    ReadOnlyBuffer source(sourceText);
+    std::istream in(&source);
+    std::ostringstream out;
+    return convert(in, out) == CONVERSION_OK ? out.str() : std::string();
+}
+
+std::string CodeGenerator::generateStringFromFile(const std::string& inFileName) {
+    std::ifstream in(inFileName);
+    if (!in) {
+        return std::string();
+    }
+    std::ostringstream out;
+    return convert(in, out) == CONVERSION_OK ? out.str() : std::string();
+}
+
+ConversionResult CodeGenerator::generateStream(std::istream& in, std::ostream& out) {
+    if (!in) {
+        return INPUT_FAILED;
+    }
+    if (!out) {
+        return OUTPUT_FAILED;
+    }
+    return convert(in, out);
+}
+
+ConversionResult CodeGenerator::convert(std::istream& in, std::ostream& out) {
+    inStream = &in;
+    outStream = &out;
+    if (!fragmentMode) {
+        const std::string header = getHeader();
+        out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    }
+    printBody();
+    if (!fragmentMode) {
+        const std::string footer = getFooter();
+        out.write(footer.data(), static_cast<std::streamsize>(footer.size()));
+    }
+    out.flush();
+    inStream = nullptr;
+    outStream = nullptr;
+    // A read error is not the end of the input, and a write error (a full disk, a closed pipe)
+    // means the document is incomplete: neither is a success.
+    if (in.bad()) {
+        return INPUT_FAILED;
+    }
+    if (out.fail()) {
+        return OUTPUT_FAILED;
+    }
+    return CONVERSION_OK;
+}
+
+void CodeGenerator::processRootState() {
+    MaskTable masks;
+    for (int c = 0; c < 256; ++c) {
+        if (c == static_cast<unsigned char>(ESC)) {
+            continue;
+        }
+        std::string& text = masks.text[static_cast<std::size_t>(c)];
+        text = maskCharacter(static_cast<unsigned char>(c));
+        const bool verbatim = text.size() == 1 && static_cast<unsigned char>(text[0]) == c;
+        masks.verbatim[static_cast<std::size_t>(c)] = verbatim;
+        masks.onlyEscapeSpecial = masks.onlyEscapeSpecial && verbatim;
+    }
+
+    LineReader reader(*inStream);
+    OutputBuffer out(*outStream);
+    std::string_view line;
+    while (reader.next(line)) {
+        scanLine(line, masks, out);
+        out.append(lineBreak);
+    }
+    out.flush();
+    outStream->flush();
+}
+
+void CodeGenerator::scanLine(std::string_view line, const MaskTable& masks, OutputBuffer& out) {
+    const char* const text = line.data();
+    const std::size_t length = line.size();
+    oscTerminatorAbsentFrom = std::string_view::npos;
+    std::size_t i = 0;
+    while (i < length) {
+        std::size_t runEnd = i;
+        if (masks.onlyEscapeSpecial) {
+            const void* escape = std::memchr(text + i, ESC, length - i);
+            runEnd =
+                escape ? static_cast<std::size_t>(static_cast<const char*>(escape) - text) : length;
+        } else {
+            while (runEnd < length && masks.verbatim[static_cast<unsigned char>(text[runEnd])]) {
+                ++runEnd;
+            }
+        }
+        if (runEnd > i) {
+            out.append(text + i, runEnd - i);
+            i = runEnd;
+        }
+        if (i >= length) {
+            break;
+        }
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == static_cast<unsigned char>(ESC)) {
+            i = skipEscape(line, i, out);
+        } else {
+            out.append(masks.text[c]);
+            ++i;
+        }
+    }
+}
+
+std::size_t CodeGenerator::skipEscape(std::string_view line, std::size_t escape,
+                                      OutputBuffer& out) {
+    const std::size_t length = line.size();
+    const auto byteAt = [&line](std::size_t index) {
+        return static_cast<unsigned char>(line[index]);
+    };
+    if (escape + 1 >= length) {
+        return escape + 1;  // a lone ESC at the end of the line
+    }
+    const unsigned char introducer = byteAt(escape + 1);
+
+    if (introducer == '[') {
+        // CSI, ECMA-48 5.4: parameter bytes, intermediate bytes, one final byte.
+        std::size_t j = escape + 2;
+        while (j < length && isParameterByte(byteAt(j))) {
+            ++j;
+        }
+        const std::size_t intermediates = j;
+        while (j < length && isIntermediateByte(byteAt(j))) {
+            ++j;
+        }
+        if (j < length && isFinalByte(byteAt(j))) {
+            const bool isPrivate =
+                intermediates > escape + 2 && isPrivateMarker(byteAt(escape + 2));
+            const bool isSgr = byteAt(j) == 'm' && intermediates == j && !isPrivate;
+            if (isSgr && !plainOutput) {
+                applySgr(line.substr(escape, j - escape + 1), out);
+            }
+            return j + 1;
+        }
+        return j;  // cut off: what was read goes, scanning resumes at the byte that broke it
+    }
+
+    if (introducer == ']') {
+        // OSC, ended by BEL or ST (ESC "\"). Once a search found no terminator up to the end of
+        // the line, later ones cannot find one either: that keeps a line of many OSCs linear.
+        if (escape + 2 < oscTerminatorAbsentFrom) {
+            for (std::size_t j = escape + 2; j < length; ++j) {
+                if (byteAt(j) == static_cast<unsigned char>(BEL)) {
+                    return j + 1;
+                }
+                if (byteAt(j) == static_cast<unsigned char>(ESC) && j + 1 < length &&
+                    byteAt(j + 1) == '\\') {
+                    return j + 2;
+                }
+            }
+            oscTerminatorAbsentFrom = escape + 2;
+        }
+        return escape + 1;
+    }
+
+    // Other escape sequences, ECMA-48 5.3: intermediate bytes, then a final byte ("(B", "7", "M").
+    std::size_t j = escape + 1;
+    while (j < length && isIntermediateByte(byteAt(j))) {
+        ++j;
+    }
+    if (j < length && isEscapeFinalByte(byteAt(j))) {
+        return j + 1;
+    }
+    return escape + 1;
+}
+
+void CodeGenerator::applySgr(std::string_view sequence, OutputBuffer& out) {
+    if (!currentStyle.isReset()) {
+        out.append(getCloseTag());
+    }
+    const std::string text(sequence);
+    parseSequence(text, 0, static_cast<unsigned int>(text.size() - 1));
+    if (!currentStyle.isReset()) {
+        out.append(getOpenTag());
+    }
+}
+
+bool CodeGenerator::parseSequence(const std::string& line, unsigned int begin, unsigned int end) {
+    if (begin >= line.size() || end > line.size() || end < begin) {
+        return false;  // a span outside the line says nothing about the style
+    }
+    if (end - begin > 2 && line[begin] != ESC && line[begin + 1] != '[') {
+        return false;
+    }
+    std::vector<std::string> parameters;
+    if (end == begin + 2 && line[begin + 1] == '[') {
+        // ECMA-48 8.3.117: an empty list means the default, 0.
+        parameters.emplace_back("0");
+    } else if (end >= begin + 2) {
+        parameters = StringTools::splitString(line.substr(begin + 2, end - begin - 2), ';');
+    }
+
+    int code = 0;
+    int paletteIndex = 0;
+    for (std::size_t k = 0; k < parameters.size(); ++k) {
+        StringTools::str2num(code, parameters[k], std::dec);
+        currentStyle.setReset(false);
+        switch (code) {
+            case 0:
+                currentStyle.setReset(true);
+                break;
+            case 1:
+                currentStyle.setBold(true);
+                break;
+            case 3:
+                currentStyle.setItalic(true);
+                break;
+            case 4:
+            case 21:
+                currentStyle.setUnderline(true);
+                break;
+            case 5:
+            case 6:
+                currentStyle.setBlink(true);
+                break;
+            case 7:
+                currentStyle.imageMode(true);
+                break;
+            case 8:
+                currentStyle.setConceal(true);
+                break;
+            case 22:
+                currentStyle.setBold(false);
+                break;
+            case 23:
+                currentStyle.setItalic(false);
+                break;
+            case 24:
+                currentStyle.setUnderline(false);
+                break;
+            case 25:
+                currentStyle.setBlink(false);
+                break;
+            case 27:
+                currentStyle.imageMode(false);
+                break;
+            case 28:
+                currentStyle.setConceal(false);
+                break;
+            case 38:
+            case 48:
+                k += selectExtendedColour(code == 38, parameters[k], parameters, k + 1,
+                                          paletteIndex);
+                break;
+            case 39:
+                currentStyle.setFgColour(ColorBlack);
+                break;
+            case 49:
+                currentStyle.setBgColour("#ffffff");
+                break;
+            default:
+                if (code >= 30 && code <= 37) {
+                    currentStyle.setFgColour(namedColour(code - 30));
+                } else if (code >= 40 && code <= 47) {
+                    currentStyle.setBgColour(namedColour(code - 40));
+                }
+                break;
+        }
+        if (code >= 30 && code <= 39) {
+            currentStyle.setFgColourID(code - 30);
+        } else if (code >= 40 && code <= 49) {
+            currentStyle.setBgColourID(code - 40);
+        }
+    }
+    return true;
+}
+
+std::size_t CodeGenerator::selectExtendedColour(bool foreground, const std::string& code,
+                                                const std::vector<std::string>& parameters,
+                                                std::size_t next, int& paletteIndex) {
+    const auto setColour = [this, foreground](const std::string& colour) {
+        if (foreground) {
+            currentStyle.setFgColour(colour);
+        } else {
+            currentStyle.setBgColour(colour);
+        }
+    };
+    const auto selectPalette = [this, &setColour, &paletteIndex](const std::string& index) {
+        StringTools::str2num(paletteIndex, index, std::dec);
+        unsigned char rgb[3];
+        xterm2rgb(static_cast<unsigned char>(paletteIndex & 0xff), rgb);
+        setColour(colourText(rgb[0], rgb[1], rgb[2]));
+    };
+    const auto selectDirect = [&setColour](const std::string& red, const std::string& green,
+                                           const std::string& blue) {
+        setColour(colourText(directComponent(red), directComponent(green), directComponent(blue)));
+    };
+
+    // ITU T.416 form with sub-parameters in one parameter: 38:5:N, 38:2:R:G:B, 38:2:CS:R:G:B.
+    if (code.find(':') != std::string::npos) {
+        const std::vector<std::string> fields = subParameters(code);
+        if (fields.size() >= 3 && fields[1] == "5") {
+            selectPalette(fields[2]);
+        } else if (fields.size() >= 2 && fields[1] == "2") {
+            const std::size_t first = fields.size() >= 6 ? 3 : 2;
+            if (fields.size() >= first + 3) {
+                selectDirect(fields[first], fields[first + 1], fields[first + 2]);
+            }
+        }
+        return 0;
+    }
+
+    if (next >= parameters.size()) {
+        return 0;
+    }
+    const std::string& mode = parameters[next];
+    if (mode == "5") {
+        if (next + 1 >= parameters.size()) {
+            return 1;
+        }
+        selectPalette(parameters[next + 1]);
+        return 2;
+    }
+    if (mode == "2") {
+        const std::size_t remaining = parameters.size() - next - 1;
+        if (remaining < 3) {
+            return 1 + remaining;
+        }
+        selectDirect(parameters[next + 1], parameters[next + 2], parameters[next + 3]);
+        return 4;
+    }
+    return 1;
+}
+
+void CodeGenerator::xterm2rgb(unsigned char index, unsigned char* rgb) const {
+    if (index < 16) {
+        std::memcpy(rgb, basic16 + 3 * index, 3);
+    } else if (index < 232) {
+        const int i = index - 16;
+        rgb[0] = valuerange[i / 36];
+        rgb[1] = valuerange[(i / 6) % 6];
+        rgb[2] = valuerange[i % 6];
+    } else {
+        const unsigned char grey = static_cast<unsigned char>(8 + 10 * (index - 232));
+        rgb[0] = rgb[1] = rgb[2] = grey;
+    }
+}
+
+}  // namespace chromasift

@@ -1,0 +1,300 @@
+#include "codegenerator.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plaintextgenerator.h"
+#include "recordinggenerator.h"
+
+namespace chromasift {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string strip(const std::string& text) {
+    std::unique_ptr<CodeGenerator> generator(CodeGenerator::getInstance(TEXT));
+    generator->setPlainOutput(true);
+    return generator->generateString(text);
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "chromasift-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path operator/(const std::string& name) const { return path / name; }
+
+private:
+    fs::path path;
+};
+
+struct StripCase {
+    std::string name;
+    std::string input;
+    std::string expected;
+};
+
+class Strip : public ::testing::TestWithParam<StripCase> {};
+
+TEST_P(Strip, RemovesEverySequence) {
+    EXPECT_EQ(strip(GetParam().input), GetParam().expected);
+}
+
+std::string caseName(const ::testing::TestParamInfo<StripCase>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Strip,
+    ::testing::Values(StripCase{"Single", "a", "a\n"}, StripCase{"Terminated", "a\n", "a\n"},
+                      StripCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n"}, StripCase{"Empty", "", ""},
+                      StripCase{"EmptyLines", "\n\n", "\n\n"},
+                      StripCase{"ControlBytesStay", "a\tb\x01\x7f\xff", "a\tb\x01\x7f\xff\n"},
+                      StripCase{"NulBytes", std::string("a\0b\n\0", 5),
+                                std::string("a\0b\n\0\n", 6)}),
+    caseName);
+
+// Sequences end where the ECMA-48 grammar ends them, never further into the text.
+INSTANTIATE_TEST_SUITE_P(
+    Csi, Strip,
+    ::testing::Values(StripCase{"Sgr", "\x1b[1;31mred\x1b[0m text", "red text\n"},
+                      StripCase{"EraseDisplay", "\x1b[2J", "\n"},
+                      StripCase{"EraseLineBeforeWord", "\x1b[2Khome", "home\n"},
+                      StripCase{"EraseLineBeforeText", "\x1b[Kcompiling main.cpp",
+                                "compiling main.cpp\n"},
+                      StripCase{"GccDiagnostic", "\x1b[01m\x1b[Kt.c:1:20:\x1b[m\x1b[K error",
+                                "t.c:1:20: error\n"},
+                      StripCase{"CutAtLineEnd", "\x1b[1;2", "\n"},
+                      StripCase{"PrivateMode", "\x1b[?25hshown", "shown\n"},
+                      StripCase{"CursorStyleWithIntermediate", "\x1b[1 qx", "x\n"},
+                      StripCase{"CutByControlByte", "\x1b[12\tX", "\tX\n"},
+                      StripCase{"CutByHighByte", "\x1b[1\xc3\xa9", "\xc3\xa9\n"},
+                      StripCase{"CutByEscape", "\x1b[1\x1b[31mx", "x\n"},
+                      StripCase{"DoesNotSpanLines", "\x1b[1\n;31mX", "\n;31mX\n"},
+                      StripCase{"ProgressLine", "10%\r\x1b[K20%\r\x1b[K", "10%\r20%\r\n"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherEscapes, Strip,
+    ::testing::Values(StripCase{"HyperlinkSt", "\x1b]8;;http://x/\x1b\\link\x1b]8;;\x1b\\ end",
+                                "link end\n"},
+                      StripCase{"HyperlinkBel",
+                                "\x1b]8;;file:///a\x07"
+                                "a\x1b]8;;\x07",
+                                "a\n"},
+                      StripCase{"WindowTitle", "\x1b]0;make: build\x07ok", "ok\n"},
+                      StripCase{"UnterminatedOsc", "\x1b]0;title", "]0;title\n"},
+                      StripCase{"Charset", "\x1b(Bx\x1b)0y", "xy\n"},
+                      StripCase{"SaveCursor",
+                                "\x1b"
+                                "7a\x1b"
+                                "8",
+                                "a\n"},
+                      StripCase{"ReverseIndex", "\x1bMz", "z\n"},
+                      StripCase{"LoneEscapeAtEnd", "abc\x1b", "abc\n"},
+                      StripCase{"EscapeBeforeText", "\x1b\x01x", "\x01x\n"},
+                      StripCase{"DoubleEscape", "\x1b\x1b[1mx", "x\n"},
+                      StripCase{"IntermediateCut", "\x1b(", "(\n"}),
+    caseName);
+
+std::string record(const std::string& input, bool plain = false) {
+    RecordingGenerator generator;
+    generator.setPlainOutput(plain);
+    generator.setFragmentCode(true);
+    return generator.generateString(input);
+}
+
+TEST(ConversionLoop, WritesTagsOnlyAroundStyleChanges) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\x1b[0mx", "x|\n"},
+        {"\x1b[31mx", "<set 800000/ffffff 1/-1>x|\n"},
+        {"\x1b[31ma\x1b[32mb", "<set 800000/ffffff 1/-1>a</><set 008000/ffffff 2/-1>b|\n"},
+        {"\x1b[1m\x1b[31mx", "<set bold 000000/ffffff 0/-1></><set bold 800000/ffffff 1/-1>x|\n"},
+        {"\x1b[31ma\x1b[mb", "<set 800000/ffffff 1/-1>a</>b|\n"},
+        {"\x1b[31ma\nb", "<set 800000/ffffff 1/-1>a|\nb|\n"},
+        {"\x1b[31ma\x1b[2Kb\x1b[?25hc\x1b[>4;2md",
+         "<set 800000/ffffff 1/-1>abcd|\n"},  // other CSI leave the style alone
+        {"\x1b[31ma\x1b[0 mb", "<set 800000/ffffff 1/-1>ab|\n"},
+        {"a&b\tc", "a&amp;bc|\n"},
+        {"\x1b[1ma&\x1b[0m&", "<set bold 000000/ffffff 0/-1>a&amp;</>&amp;|\n"},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(record(input), expected) << input;
+    }
+}
+
+TEST(ConversionLoop, PlainOutputNeverInterprets) {
+    EXPECT_EQ(record("\x1b[31ma\x1b[0mb", true), "ab|\n");
+}
+
+TEST(ConversionLoop, StyleCarriesOverToTheNextConversion) {
+    RecordingGenerator generator;
+    generator.setFragmentCode(true);
+    EXPECT_EQ(generator.generateString("\x1b[1mx"), "<set bold 000000/ffffff 0/-1>x|\n");
+    EXPECT_EQ(generator.generateString("y\x1b[0mz"), "y</>z|\n");
+}
+
+TEST(ConversionLoop, HeaderAndFooterUnlessFragment) {
+    RecordingGenerator generator;
+    EXPECT_EQ(generator.generateString("a"), "[header]a|\n[footer]");
+    EXPECT_EQ(generator.generateString(""), "[header][footer]");
+    generator.setFragmentCode(true);
+    EXPECT_TRUE(generator.getFragmentCode());
+    EXPECT_EQ(generator.generateString("a"), "a|\n");
+}
+
+TEST(ConversionLoop, LinesAndSequencesAcrossReadChunks) {
+    // The reader works in 64 KiB chunks; lines and sequences that straddle a chunk end must come
+    // out exactly as short ones do.
+    const std::size_t chunk = 64 * 1024;
+    for (std::size_t offset = chunk - 8; offset <= chunk + 2; ++offset) {
+        const std::string before(offset, 'x');
+        const std::string input = before + "\x1b[1;31my\x1b[0m\nz";
+        EXPECT_EQ(record(input), before + "<set bold 800000/ffffff 1/-1>y</>|\nz|\n") << offset;
+    }
+    const std::string longLine(5 * chunk + 17, 'q');
+    EXPECT_EQ(strip(longLine + "\x1b[1m\n" + longLine), longLine + "\n" + longLine + "\n");
+}
+
+TEST(ConversionLoop, ManyUnterminatedOscStayText) {
+    std::string input;
+    for (int i = 0; i < 1000; ++i) {
+        input += "\x1b]x";
+    }
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        expected += "]x";
+    }
+    EXPECT_EQ(strip(input), expected + "\n");
+}
+
+TEST(Factory, BuildsTextAndRefusesTypesWithoutAGenerator) {
+    std::unique_ptr<CodeGenerator> text(CodeGenerator::getInstance(TEXT));
+    EXPECT_NE(dynamic_cast<PlaintextGenerator*>(text.get()), nullptr);
+    for (const int type : {2, 3, 4, 7, 9}) {
+        std::unique_ptr<CodeGenerator> none(
+            CodeGenerator::getInstance(static_cast<OutputType>(type)));
+        EXPECT_EQ(none, nullptr) << type;
+    }
+}
+
+TEST(Settings, TitleAndEncoding) {
+    PlaintextGenerator generator;
+    EXPECT_EQ(generator.getTitle(), "Source file");
+    generator.setTitle("notes.txt");
+    generator.setTitle("");
+    EXPECT_EQ(generator.getTitle(), "notes.txt");
+
+    const std::vector<std::pair<std::string, bool>> encodings = {
+        {"none", false}, {"None", false}, {"NONE", false}, {"", true}, {"utf-8", true}};
+    EXPECT_FALSE(generator.encodingDefined());
+    for (const auto& [name, defined] : encodings) {
+        generator.setEncoding(name);
+        EXPECT_EQ(generator.encodingDefined(), defined) << name;
+    }
+}
+
+TEST(EntryPoints, FilesRoundTrip) {
+    TempDir dir;
+    writeFile(dir / "in.txt", "\x1b[1mbold\x1b[0m\nplain");
+    PlaintextGenerator generator;
+    generator.setPlainOutput(true);
+    EXPECT_EQ(generator.generateFile((dir / "in.txt").string(), (dir / "out.txt").string()),
+              CONVERSION_OK);
+    EXPECT_EQ(readFile(dir / "out.txt"), "bold\nplain\n");
+    EXPECT_EQ(generator.generateFileFromString("\x1b[2Jx", (dir / "out.txt").string()),
+              CONVERSION_OK);
+    EXPECT_EQ(readFile(dir / "out.txt"), "x\n");
+    EXPECT_EQ(generator.generateStringFromFile((dir / "in.txt").string()), "bold\nplain\n");
+}
+
+TEST(EntryPoints, MissingInputLeavesTheOutputAlone) {
+    TempDir dir;
+    writeFile(dir / "out.txt", "keep");
+    PlaintextGenerator generator;
+    EXPECT_EQ(generator.generateFile((dir / "missing").string(), (dir / "out.txt").string()),
+              INPUT_FAILED);
+    EXPECT_EQ(readFile(dir / "out.txt"), "keep");
+    EXPECT_EQ(generator.generateStringFromFile((dir / "missing").string()), "");
+    EXPECT_EQ(generator.generateStringFromFile(""), "");
+}
+
+TEST(EntryPoints, OutputFailures) {
+    TempDir dir;
+    writeFile(dir / "in.txt", "text\n");
+    PlaintextGenerator generator;
+    const std::string input = (dir / "in.txt").string();
+    EXPECT_EQ(generator.generateFile(input, (dir / "no-such-dir" / "out.txt").string()),
+              OUTPUT_FAILED);
+    fs::create_directory(dir / "adir");
+    EXPECT_EQ(generator.generateFile(input, (dir / "adir").string()), OUTPUT_FAILED);
+    // A full disk shows only when the data is written: that must not pass as success.
+    EXPECT_EQ(generator.generateFile(input, "/dev/full"), OUTPUT_FAILED);
+    EXPECT_EQ(generator.generateFileFromString("text", "/dev/full"), OUTPUT_FAILED);
+}
+
+TEST(EntryPoints, ReadErrorIsNotTheEndOfInput) {
+    TempDir dir;
+    fs::create_directory(dir / "adir");
+    writeFile(dir / "out.txt", "keep");
+    PlaintextGenerator generator;
+    // A directory opens for reading on this system, then every read fails.
+    EXPECT_EQ(generator.generateFile((dir / "adir").string(), (dir / "out.txt").string()),
+              INPUT_FAILED);
+    EXPECT_EQ(generator.generateStringFromFile((dir / "adir").string()), "");
+}
+
+TEST(EntryPoints, CallerStreams) {
+    PlaintextGenerator generator;
+    generator.setPlainOutput(true);
+    std::istringstream in("\x1b[31mx");
+    std::ostringstream out;
+    EXPECT_EQ(generator.generateStream(in, out), CONVERSION_OK);
+    EXPECT_EQ(out.str(), "x\n");
+    std::istringstream failed;
+    failed.setstate(std::ios::badbit);
+    EXPECT_EQ(generator.generateStream(failed, out), INPUT_FAILED);
+}
+
+struct FixtureName {
+    std::string stem;
+};
+
+class RealTools : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RealTools, StrippedColourOutputEqualsPlainOutput) {
+    const fs::path fixtures(CHROMASIFT_FIXTURES);
+    PlaintextGenerator generator;
+    generator.setPlainOutput(true);
+    const std::string stripped =
+        generator.generateStringFromFile((fixtures / (GetParam() + ".color.txt")).string());
+    EXPECT_EQ(stripped, readFile(fixtures / (GetParam() + ".plain.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RealTools,
+                         ::testing::Values("gcc", "ls", "lslink", "git", "grep"));
+
+}  // namespace
+}  // namespace chromasift
