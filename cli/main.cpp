@@ -66,8 +66,8 @@ std::unique_ptr<CodeGenerator> makeGenerator(const Options& options) {
             break;
     }
     generator->setPlainOutput(false);
-    generator->setTitle(
-        escapeMarkup(options.title.value_or(chromasift::cli::defaultTitle(options.inputPath))));
+    // The generators escape the title themselves.
+    generator->setTitle(options.title.value_or(chromasift::cli::defaultTitle(options.inputPath)));
     if (options.font) {
         generator->setFont(*options.font);
     }
