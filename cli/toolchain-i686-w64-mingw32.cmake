@@ -1,4 +1,5 @@
-# Minimal cross toolchain for the tool alone; the plug-in's own toolchain file is used when present.
+# Minimal cross toolchain for the tool alone; mk/cli.mk uses the plug-in's cmake/mingw-i686.cmake
+# when the tree has it.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 # The -posix compilers: the -win32 thread model lacks std::thread and std::mutex.

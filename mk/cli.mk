@@ -32,7 +32,7 @@ install: native
 # chromasift.exe for 32-bit Windows, with the plug-in's toolchain file when it is there.
 WIN32_CXX       ?= i686-w64-mingw32-g++-posix
 WIN32_CLI_BUILD ?= build-win32-cli
-WIN32_TOOLCHAIN ?= $(firstword $(wildcard cmake/toolchain-i686-w64-mingw32.cmake) \
+WIN32_TOOLCHAIN ?= $(firstword $(wildcard cmake/mingw-i686.cmake) \
                                cli/toolchain-i686-w64-mingw32.cmake)
 
 cli-win32:

@@ -32,7 +32,8 @@ wine_run() {  # wine_run STDOUT_FILE STDIN_FILE ARGUMENTS...; sets status
     local out=$1 in=$2
     shift 2
     status=0
-    wine "$exe" "$@" <"$in" >"$out" 2>>wine.err || status=$?
+    # A crash would wait for a debugger dialog nobody sees: give up after two minutes.
+    timeout 120 wine "$exe" "$@" <"$in" >"$out" 2>>wine.err || status=$?
 }
 
 mkdir -p "$WINEPREFIX"
