@@ -18,6 +18,7 @@ import unittest
 TOOL = os.environ["CHROMASIFT"]
 SAMPLE = os.environ["CHROMASIFT_SAMPLE"]
 IN_CI = os.environ.get("CI") == "true"
+CONSUMER_FLAGS = os.environ.get("CHROMASIFT_CONSUMER_FLAGS", "")
 ESC = b"\x1b"
 
 
@@ -404,7 +405,8 @@ target_link_libraries(consumer PRIVATE chromasift::core)
         cmake = os.environ["CHROMASIFT_CMAKE"]
         build = self.path("build")
         for command in ([cmake, "-S", self.folder, "-B", build, "-DCMAKE_PREFIX_PATH=" + self.prefix,
-                         "-DCMAKE_CXX_COMPILER=" + os.environ["CHROMASIFT_CXX"]],
+                         "-DCMAKE_CXX_COMPILER=" + os.environ["CHROMASIFT_CXX"],
+                         "-DCMAKE_CXX_FLAGS=" + CONSUMER_FLAGS],
                         [cmake, "--build", build]):
             result = subprocess.run(command, capture_output=True, timeout=240)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
@@ -420,7 +422,7 @@ target_link_libraries(consumer PRIVATE chromasift::core)
         self.assertEqual(flags.returncode, 0, flags.stderr)
         program = self.path("consumer")
         result = subprocess.run([os.environ["CHROMASIFT_CXX"], "-std=c++17", self.path("consumer.cpp"),
-                                 "-o", program, *flags.stdout.split()], capture_output=True, timeout=240)
+                                 "-o", program, *CONSUMER_FLAGS.split(), *flags.stdout.split()], capture_output=True, timeout=240)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(subprocess.run([program], capture_output=True).stdout, b"red done\n")
 
