@@ -294,6 +294,16 @@ class Replacement(TemporaryFolder):
 
 
 class Pipes(unittest.TestCase):
+    @staticmethod
+    def close_pipes(*processes):
+        for process in processes:
+            for stream in (process.stdin, process.stdout, process.stderr):
+                try:
+                    if stream is not None:
+                        stream.close()
+                except BrokenPipeError:
+                    pass
+
     def test_a_pipe_that_delivers_one_byte_at_a_time(self):
         data = sample_bytes()
         for format_name in ("text", "html", "rtf"):
@@ -316,6 +326,7 @@ class Pipes(unittest.TestCase):
                 errors = tool.stderr.read()
                 tool.wait(timeout=60)
                 feeder.join()
+                self.close_pipes(tool)
                 self.assertEqual(tool.returncode, 0, errors)
                 self.assertEqual(output, run("-f", format_name, "--title=t", SAMPLE).stdout)
 
@@ -345,6 +356,7 @@ class Pipes(unittest.TestCase):
                     tool.kill()
                     self.fail("chromasift went on reading after its output was closed")
                 errors = tool.stderr.read()
+                self.close_pipes(tool, head)
                 self.assertEqual(tool.returncode, 1, errors)
                 self.assertIn(b"chromasift: cannot write standard output: Broken pipe", errors)
 
