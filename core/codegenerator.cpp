@@ -434,7 +434,9 @@ void CodeGenerator::processRootState() {
     // an ESC come out unchanged and can be copied as a block.
     const bool copyPlainLines = masks.onlyEscapeSpecial && lineBreak == "\n";
     std::string_view line;
-    for (;;) {
+    // Once the output has failed (a full disk, a closed pipe) nothing more can be written, and
+    // reading on would keep an endless input going.
+    while (!outStream->fail()) {
         if (copyPlainLines) {
             const std::string_view block = reader.takeLinesWithout(ESC);
             if (!block.empty()) {

@@ -1,8 +1,12 @@
 #include "rtfgenerator.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <ostream>
+#include <streambuf>
 
 #include "stringtools.h"
 
@@ -33,6 +37,194 @@ long long halfPoints(const std::string& fontSizeText) {
     // Doubled in a wider type: a huge size must not overflow into undefined behaviour.
     return points == 0 ? DefaultHalfPoints : 2LL * points;
 }
+
+// Passes RTF text on to `target`, writing every well-formed UTF-8 character above U+007F as a
+// Unicode escape. The rest of the document is ASCII, so only the user's text reaches the decoder;
+// a byte that is not part of a well-formed sequence is written as `byteText` gives it.
+class UnicodeEscapingBuffer : public std::streambuf {
+public:
+    using ByteText = std::string (*)(unsigned char);
+
+    UnicodeEscapingBuffer(std::streambuf* target, ByteText byteText)
+        : target(target), byteText(byteText), out(new char[Capacity]) {}
+
+    // Writes what an unfinished sequence held back; the last call before the text ends.
+    bool finish() {
+        dropPending();
+        flushOut();
+        return !failed && target->pubsync() == 0;
+    }
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize length) override {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+        const auto* const end = bytes + length;
+        while (bytes < end) {
+            if (needed == 0 && *bytes < 0x80) {
+                const unsigned char* runEnd = endOfAscii(bytes, end);
+                append(reinterpret_cast<const char*>(bytes),
+                       static_cast<std::size_t>(runEnd - bytes));
+                bytes = runEnd;
+            } else {
+                put(*bytes++);
+            }
+        }
+        return failed ? 0 : length;
+    }
+
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        put(static_cast<unsigned char>(traits_type::to_char_type(c)));
+        return failed ? traits_type::eof() : c;
+    }
+
+    int sync() override {
+        flushOut();
+        return failed || target->pubsync() != 0 ? -1 : 0;
+    }
+
+private:
+    // Most of a document is ASCII; it is found eight bytes at a time and passed on in runs.
+    static const unsigned char* endOfAscii(const unsigned char* from, const unsigned char* end) {
+        constexpr std::uint64_t highBits = 0x8080808080808080u;
+        while (end - from >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, from, sizeof word);
+            if ((word & highBits) != 0) {
+                break;
+            }
+            from += 8;
+        }
+        while (from < end && *from < 0x80) {
+            ++from;
+        }
+        return from;
+    }
+
+    // Well-formed UTF-8 (the Unicode standard's table of byte sequences): the lead byte fixes the
+    // length and the range of the second byte, which excludes overlong forms, surrogates and
+    // values above U+10FFFF.
+    void put(unsigned char c) {
+        if (needed > 0) {
+            const unsigned char low = pendingLength == 1 ? secondLow : 0x80;
+            const unsigned char high = pendingLength == 1 ? secondHigh : 0xbf;
+            if (c >= low && c <= high) {
+                pending[pendingLength++] = c;
+                codePoint = (codePoint << 6) | (c & 0x3fu);
+                if (--needed == 0) {
+                    writeUnicode(codePoint);
+                    pendingLength = 0;
+                }
+                return;
+            }
+            dropPending();
+        }
+        if (c < 0x80) {
+            const char ascii = static_cast<char>(c);
+            append(&ascii, 1);
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            start(c, 1, c & 0x1fu, 0x80, 0xbf);
+        } else if (c >= 0xe0 && c <= 0xef) {
+            start(c, 2, c & 0x0fu, c == 0xe0 ? 0xa0 : 0x80, c == 0xed ? 0x9f : 0xbf);
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            start(c, 3, c & 0x07u, c == 0xf0 ? 0x90 : 0x80, c == 0xf4 ? 0x8f : 0xbf);
+        } else {
+            append(byteText(c));
+        }
+    }
+
+    void start(unsigned char lead, int continuationBytes, std::uint32_t bits, unsigned char low,
+               unsigned char high) {
+        pending[0] = lead;
+        pendingLength = 1;
+        needed = continuationBytes;
+        codePoint = bits;
+        secondLow = low;
+        secondHigh = high;
+    }
+
+    // The bytes of a sequence cut short are no character: each is written on its own.
+    void dropPending() {
+        for (int i = 0; i < pendingLength; ++i) {
+            append(byteText(pending[i]));
+        }
+        pendingLength = 0;
+        needed = 0;
+    }
+
+    // RTF's \uN takes a signed 16-bit N; characters beyond the BMP are written as a UTF-16
+    // surrogate pair. The space ends the control word and is not text; with \uc0 no
+    // substitute byte follows.
+    void writeUnicode(std::uint32_t value) {
+        if (value > 0xffff) {
+            value -= 0x10000;
+            writeUnit(0xd800 + (value >> 10));
+            writeUnit(0xdc00 + (value & 0x3ff));
+        } else {
+            writeUnit(value);
+        }
+    }
+
+    void writeUnit(std::uint32_t unit) {
+        char text[9];  // "\\u-32768 "
+        char* digits = text + sizeof text;
+        *--digits = ' ';
+        const bool negative = unit > 0x7fff;
+        std::uint32_t magnitude = negative ? 0x10000 - unit : unit;
+        do {
+            *--digits = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative) {
+            *--digits = '-';
+        }
+        *--digits = 'u';
+        *--digits = '\\';
+        append(digits, static_cast<std::size_t>(text + sizeof text - digits));
+    }
+
+    void append(const std::string& text) { append(text.data(), text.size()); }
+
+    void append(const char* text, std::size_t length) {
+        if (used + length > Capacity) {
+            flushOut();
+            if (length > Capacity) {
+                write(text, length);
+                return;
+            }
+        }
+        std::memcpy(out.get() + used, text, length);
+        used += length;
+    }
+
+    void flushOut() {
+        write(out.get(), used);
+        used = 0;
+    }
+
+    void write(const char* text, std::size_t length) {
+        if (length != 0 && !failed) {
+            const auto size = static_cast<std::streamsize>(length);
+            failed = target->sputn(text, size) != size;
+        }
+    }
+
+    static constexpr std::size_t Capacity = 64 * 1024;
+
+    std::streambuf* target;
+    ByteText byteText;
+    std::unique_ptr<char[]> out;
+    std::size_t used = 0;
+    unsigned char pending[4] = {};
+    int pendingLength = 0;
+    int needed = 0;
+    std::uint32_t codePoint = 0;
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xbf;
+    bool failed = false;
+};
 
 }  // namespace
 
@@ -95,8 +287,31 @@ std::string RtfGenerator::getDocumentStart() const {
     return out;
 }
 
+bool RtfGenerator::writesUnicode() const {
+    return StringTools::lowerCase(encodingName) == "utf-8";
+}
+
 void RtfGenerator::printBody() {
     *outStream << getDocumentStart();
+    if (writesUnicode()) {
+        std::ostream* const document = outStream;
+        UnicodeEscapingBuffer escaping(document->rdbuf(), &maskByte);
+        std::ostream text(&escaping);
+        outStream = &text;
+        printRuns();
+        const bool written = escaping.finish() && text.good();
+        outStream = document;
+        if (!written) {
+            document->setstate(std::ios::badbit);
+        }
+    } else {
+        printRuns();
+    }
+    *outStream << "}\n";
+    outStream->flush();
+}
+
+void RtfGenerator::printRuns() {
     // Every group the body opens is closed again, so the document balances on its own also when
     // a reused generator starts, or the input ends, inside a styled run.
     if (!currentStyle.isReset()) {
@@ -106,8 +321,6 @@ void RtfGenerator::printBody() {
     if (!currentStyle.isReset()) {
         *outStream << getCloseTag();
     }
-    *outStream << "}\n";
-    outStream->flush();
 }
 
 std::string RtfGenerator::getOpenTag() {
@@ -149,6 +362,14 @@ std::string RtfGenerator::getCloseTag() {
 }
 
 std::string RtfGenerator::maskCharacter(unsigned char c) {
+    // With UTF-8 text the bytes from 128 up are decoded as characters while the body is written.
+    if (c >= 0x80 && writesUnicode()) {
+        return std::string(1, static_cast<char>(c));
+    }
+    return maskByte(c);
+}
+
+std::string RtfGenerator::maskByte(unsigned char c) {
     if (c >= '0' && c <= '9') {
         return std::string{'{', static_cast<char>(c), '}'};
     }

@@ -28,6 +28,7 @@ public:
     RtfGenerator();
     ~RtfGenerator() override;
 
+    // With the encoding "utf-8", bytes from 128 up come back unchanged: printBody() decodes them.
     std::string maskCharacter(unsigned char c) override;
     // Empty: the document frame is written by printBody(), so fragment mode changes nothing.
     std::string getFooter() override;
@@ -49,6 +50,13 @@ protected:
 
 private:
     std::string getDocumentStart() const;
+    // The styled runs of the text, with the loop in their middle.
+    void printRuns();
+    // True with the encoding "utf-8" (any letter case): characters above U+007F are then
+    // written as Unicode escapes.
+    bool writesUnicode() const;
+    // The text of one byte taken as a character of ISO 8859-1 or of the ANSI code page.
+    static std::string maskByte(unsigned char c);
 };
 
 }  // namespace chromasift

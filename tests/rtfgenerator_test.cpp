@@ -23,8 +23,9 @@ const std::string DocumentStart =
     "\\pard ";
 
 // The text between "\pard " and the document's closing brace.
-std::string body(const std::string& input) {
+std::string body(const std::string& input, const std::string& encoding = "none") {
     RtfGenerator generator;
+    generator.setEncoding(encoding);
     const std::string document = generator.generateString(input);
     const std::size_t begin = document.find("\\pard ") + 6;
     EXPECT_EQ(document.substr(document.size() - 2), "}\n");
@@ -181,6 +182,99 @@ TEST(RtfGenerator, FontNameIsWrittenAsGiven) {
     RtfGenerator generator;
     generator.setFont("Odd}Font");
     EXPECT_NE(generator.generateString("").find("\\fcharset0 Odd}Font;}}"), std::string::npos);
+}
+
+TEST(RtfGenerator, Utf8TextAsUnicodeEscapes) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"two bytes", "na\xc3\xafve", "na\\u239 ve\\line\n"},
+        {"three bytes above U+7FFF are negative", "\xe6\x97\xa5\xe2\x80\x94",
+         "\\u26085 \\u8212 \\line\n"},
+        {"U+FFFF", "\xef\xbf\xbf", "\\u-1 \\line\n"},
+        {"four bytes give a surrogate pair", "\xf0\x9f\x98\x80!", "\\u-10179 \\u-8704 !\\line\n"},
+        {"U+10FFFF", "\xf4\x8f\xbf\xbf", "\\u-9217 \\u-8193 \\line\n"},
+        {"a space after a character stays text", "\xc3\xa9 9", "\\u233  {9}\\line\n"},
+        // Bytes that are no well-formed character are written as without the setting.
+        {"lone Latin-1 letter", "caf\xe9", "caf\\'e9\\line\n"},
+        {"lone continuation byte", "\x80x", "\x80x\\line\n"},
+        {"cut short by ASCII",
+         "\xe2\x80"
+         "a",
+         "\xe2\x80"
+         "a\\line\n"},
+        {"cut short by a new lead byte", "\xe2\xc3\xa9", "\xe2\\u233 \\line\n"},
+        {"cut short by the line end", "\xc3\nb", "\xc3\\line\nb\\line\n"},
+        {"cut short by the end of the input", "\xf0\x9f\x98", "\xf0\x9f\x98\\line\n"},
+        {"overlong form", "\xc0\xaf\xe0\x80\xaf", "\\'c0\xaf\\'e0\x80\xaf\\line\n"},
+        {"surrogate code point", "\xed\xa0\x80", "\xed\xa0\x80\\line\n"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\xf4\x90\x80\x80\\line\n"},
+        {"inside a run", Esc + "[1m\xc3\xa4" + Esc + "[0m", "{\\cf1{\\b \\u228 \\b0 }}\\line\n"},
+        {"a sequence between the bytes breaks the character", "\xc3" + Esc + "[1m\xa4",
+         "\xc3{\\cf1{\\b \xa4\\line\n\\b0 }}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(body(c.input, "utf-8"), c.body) << c.name;
+    }
+}
+
+TEST(RtfGenerator, OnlyTheUtf8SettingDecodes) {
+    const std::string text = "na\xc3\xafve \xe4";
+    EXPECT_EQ(body(text, "UTF-8"), body(text, "utf-8"));
+    for (const char* encoding : {"none", "iso-8859-1", "utf8", "windows-1252", ""}) {
+        EXPECT_EQ(body(text, encoding), "na\xc3\xafve \\'e4\\line\n") << encoding;
+    }
+}
+
+TEST(RtfGenerator, Utf8CharacterAcrossTheLoopsWriteChunks) {
+    // The loop writes in chunks of some kilobytes: a character split between two of them must
+    // still come out whole.
+    std::string line;
+    for (int i = 0; i < 50000; ++i) {
+        line += "\xe2\x9c\x93";  // U+2713
+    }
+    const std::string written = body(line, "utf-8");
+    std::string expected;
+    for (int i = 0; i < 50000; ++i) {
+        expected += "\\u10003 ";
+    }
+    EXPECT_EQ(written, expected + "\\line\n");
+}
+
+// Refuses the first block of the body's text and takes everything else, as a device that was
+// full for a moment would.
+class FailsOnceBuffer : public std::streambuf {
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize length) override {
+        if (!refused &&
+            std::string(text, static_cast<std::size_t>(length)).find("caf") != std::string::npos) {
+            refused = true;
+            return 0;
+        }
+        return length;
+    }
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+
+private:
+    bool refused = false;
+};
+
+TEST(RtfGenerator, WriteFailureInTheBodyIsReported) {
+    for (const char* encoding : {"none", "utf-8"}) {
+        RtfGenerator generator;
+        generator.setEncoding(encoding);
+        std::istringstream in("caf\xc3\xa9\n");
+        FailsOnceBuffer refusing;
+        std::ostream out(&refusing);
+        EXPECT_EQ(generator.generateStream(in, out), OUTPUT_FAILED) << encoding;
+    }
+    RtfGenerator generator;
+    generator.setEncoding("utf-8");
+    EXPECT_EQ(generator.generateFileFromString(std::string(200000, 'a') + "\xc3\xa9", "/dev/full"),
+              OUTPUT_FAILED);
 }
 
 std::string readFile(const std::string& name) {

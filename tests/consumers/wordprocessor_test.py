@@ -26,14 +26,24 @@ TRICKY = (
     f"ends inside a run {ESC}[1mopen"
 )
 
-# Text of a run that must come out with these attributes.
+# UTF-8 text, with characters beyond the BMP, next to digits, spaces and inside a run.
+UNICODE = (
+    "na\u00efve \u2014 \u65e5\u672c \u2713\n"
+    f"{ESC}[1;32m\u00fcber 9 \U0001F600 gr\u00fc\u00dfe{ESC}[0m \u20ac5 \u00e9\u00e9\n"
+    "\u00a0\u00ff\uffe5 end\n"
+)
+
+# Per export, the text of a run that must come out with these attributes.
 STYLED_RUNS = {
-    "bold red": {"bold": True, "color": "#800000"},
-    "green": {"bold": False, "color": "#008000"},
-    "slanted": {"italic": True},
-    "underlined": {"underline": True},
-    "on blue": {"background": "#000080"},
-    "open": {"bold": True},
+    "tricky": {
+        "bold red": {"bold": True, "color": "#800000"},
+        "green": {"bold": False, "color": "#008000"},
+        "slanted": {"italic": True},
+        "underlined": {"underline": True},
+        "on blue": {"background": "#000080"},
+        "open": {"bold": True},
+    },
+    "unicode": {"\u00fcber 9 \U0001F600 gr\u00fc\u00dfe": {"bold": True, "color": "#008000"}},
 }
 
 
@@ -96,13 +106,19 @@ def main():
     checks = Checks()
 
     # name: (input bytes, encoding setting or None, expected text)
-    cases = {"tricky": (TRICKY.encode("latin-1"), None, SGR.sub("", TRICKY))}
+    cases = {
+        "tricky": (TRICKY.encode("latin-1"), None, SGR.sub("", TRICKY)),
+        "unicode": (UNICODE.encode("utf-8"), "utf-8", SGR.sub("", UNICODE)),
+    }
     for tool in ("gcc", "ls"):
         with open(os.path.join(fixtures, f"{tool}.color.txt"), "rb") as coloured, \
                 open(os.path.join(fixtures, f"{tool}.plain.txt"), "rb") as plain:
             # Without an encoding setting, bytes from 128 up pass as they are and read as the
             # ANSI code page (gcc's UTF-8 quotes come back as three letters each).
-            cases[tool] = (coloured.read(), None, plain.read().decode("cp1252"))
+            coloured, plain = coloured.read(), plain.read()
+            cases[tool] = (coloured, None, plain.decode("cp1252"))
+            # With the encoding "utf-8" the same bytes read back as the characters they are.
+            cases[tool + "-utf8"] = (coloured, "UTF-8", plain.decode("utf-8"))
 
     rtf_files = []
     for name, (data, encoding, _) in cases.items():
@@ -125,15 +141,16 @@ def main():
         checks.expect(read_back == expected + "\n",
                       f"{name}: LibreOffice read {read_back!r}, expected {expected + chr(10)!r}")
 
-    with open(os.path.join(work, "html", "tricky.html"), encoding="utf-8", errors="replace") as page:
-        runs = Runs()
-        runs.feed(page.read())
-    for text, wanted in STYLED_RUNS.items():
-        found = [state for chunk, state in runs.chunks if chunk == text]
-        checks.expect(bool(found), f"tricky: no run reads {text!r}")
-        for key, value in wanted.items():
-            checks.expect(all(state[key] == value for state in found),
-                          f"tricky: run {text!r} has {key} {[s[key] for s in found]}, expected {value!r}")
+    for name, styled in STYLED_RUNS.items():
+        with open(os.path.join(work, "html", name + ".html"), encoding="utf-8", errors="replace") as page:
+            runs = Runs()
+            runs.feed(page.read())
+        for text, wanted in styled.items():
+            found = [state for chunk, state in runs.chunks if chunk == text]
+            checks.expect(bool(found), f"{name}: no run reads {text!r}")
+            for key, value in wanted.items():
+                checks.expect(all(state[key] == value for state in found),
+                              f"{name}: run {text!r} has {key} {[s[key] for s in found]}, expected {value!r}")
     checks.finish("LibreOffice reading the RTF exports")
 
 
