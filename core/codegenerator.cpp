@@ -449,11 +449,6 @@ void CodeGenerator::processRootState() {
         }
         scanLine(line, masks, out);
         out.append(lineBreak);
-        // Once the output has failed (a full disk, a closed pipe) nothing more can be written:
-        // reading on would only keep an endless input going.
-        if (outStream->fail()) {
-            break;
-        }
     }
     out.flush();
     outStream->flush();
