@@ -282,8 +282,8 @@ or standard input when FILE is absent or "-", to plain text, HTML or RTF.
                           chromasift -f rtf --font="DejaVu Sans Mono" build.log
       --font-size=SIZE  font size (default: 10pt)
                           chromasift -f html --font-size=12pt build.log
-      --encoding=NAME   character set the HTML document declares (default: utf-8;
-                        "none" declares none)
+      --encoding=NAME   character set of the input (default: utf-8): HTML declares
+                        it, RTF writes UTF-8 characters as Unicode; "none" for neither
                           chromasift -f html --encoding=iso-8859-1 old.log
       --fragment        write the body only, without the HTML document around it
                           chromasift -f html --fragment build.log >part.html

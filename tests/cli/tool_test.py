@@ -112,6 +112,11 @@ class Conversion(TemporaryFolder):
         without = run("-f", "html", "--encoding=none", SAMPLE)
         self.assertNotIn(b"charset", without.stdout)
 
+    def test_utf8_is_the_default_encoding_of_rtf_too(self):
+        text = "na\u00efve \u2713\n".encode()
+        self.assertIn(b"na\\u239 ve \\u10003 ", run("-f", "rtf", stdin=text).stdout)
+        self.assertIn(b"na\xc3\xafve \xe2\x9c\x93", run("-f", "rtf", "--encoding=none", stdin=text).stdout)
+
     def test_title_is_the_base_name_of_the_input(self):
         os.mkdir(self.path("ci"))
         log = self.write("ci/nightly.log", b"x\n")
