@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <random>
 
@@ -14,9 +15,50 @@
 namespace chromasift::cli {
 namespace fs = std::filesystem;
 
+namespace {
+
+// An interrupted conversion must not leave its file beside the target. A signal handler reaches
+// only static storage, so the name waits here while the file is open.
+char pendingName[4096];
+volatile std::sig_atomic_t namePending = 0;
+
+constexpr int interruptSignals[] = {
+    SIGINT,
+    SIGTERM,
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+};
+
+void removePendingAndStop(int signalNumber) {
+    if (namePending != 0) {
+        ::unlink(pendingName);
+    }
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+void removeOnInterrupt(const fs::path& name) {
+    const std::string text = name.string();
+    if (text.size() >= sizeof pendingName) {
+        return;
+    }
+    std::memcpy(pendingName, text.c_str(), text.size() + 1);
+    namePending = 1;
+    for (const int signalNumber : interruptSignals) {
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        if (std::signal(signalNumber, SIG_IGN) != SIG_IGN) {
+            std::signal(signalNumber, removePendingAndStop);
+        }
+    }
+}
+
+}  // namespace
+
 OutputFile::OutputFile(std::string outputPath) : path(std::move(outputPath)) {}
 
 OutputFile::~OutputFile() {
+    namePending = 0;
     if (!temporary.empty()) {
         file.close();
         std::error_code ignored;
@@ -79,6 +121,7 @@ bool OutputFile::createBeside(const fs::path& finalPath) {
         }
         ::close(descriptor);
         temporary = candidate;
+        removeOnInterrupt(temporary);
         file.open(temporary, std::ios::out | std::ios::binary | std::ios::trunc);
         if (!file) {
             reason = std::strerror(errno != 0 ? errno : EIO);
@@ -101,6 +144,7 @@ bool OutputFile::commit() {
         return true;
     }
     std::error_code error;
+    namePending = 0;
     fs::rename(temporary, target, error);
     if (error) {
         reason = error.message();

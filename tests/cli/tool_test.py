@@ -268,6 +268,23 @@ class Replacement(TemporaryFolder):
                       result.stderr)
         self.assert_untouched()
 
+    def test_an_interrupted_conversion_leaves_it_as_it_was(self):
+        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signal_number.name):
+                tool = subprocess.Popen([TOOL, "-f", "html", "-o", self.target],
+                                        stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+                tool.stdin.write(sample_bytes())
+                tool.stdin.flush()
+                deadline = time.monotonic() + 30
+                while len(os.listdir(self.folder)) < 2 and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                self.assertEqual(len(os.listdir(self.folder)), 2, "no file beside the target")
+                tool.send_signal(signal_number)
+                self.assertEqual(tool.wait(timeout=30), -signal_number)
+                tool.stdin.close()
+                tool.stderr.close()
+                self.assert_untouched()
+
     def test_success_replaces_it_and_keeps_its_permissions(self):
         result = run("-f", "html", "-o", self.target, SAMPLE)
         self.assertEqual(result.returncode, 0, result.stderr)
