@@ -29,11 +29,11 @@ PREFIX ?= /usr/local
 install: native
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
 
-# chromasift.exe for 32-bit Windows, with the plug-in's toolchain file when it is there.
+# chromasift.exe for 32-bit Windows, with the plug-in's toolchain, in a build of its own so that
+# it can run beside the plug-in's builds.
 WIN32_CXX       ?= i686-w64-mingw32-g++-posix
 WIN32_CLI_BUILD ?= build-win32-cli
-WIN32_TOOLCHAIN ?= $(firstword $(wildcard cmake/mingw-i686.cmake) \
-                               cli/toolchain-i686-w64-mingw32.cmake)
+WIN32_TOOLCHAIN ?= cmake/mingw-i686.cmake
 
 cli-win32:
 	$(CMAKE) -S . -B $(WIN32_CLI_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(abspath $(WIN32_TOOLCHAIN)) \
