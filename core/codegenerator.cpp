@@ -10,6 +10,10 @@
 #include <streambuf>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "htmlgenerator.h"
 #include "plaintextgenerator.h"
 #include "rtfgenerator.h"
@@ -289,6 +293,36 @@ public:
     }
     void append(const std::string& text) { append(text.data(), text.size()); }
 
+    // Copies text[from, length) up to the first ESC; returns the ESC's index, or length.
+    // Coloured logs have a sequence every few bytes: sixteen bytes are copied and searched at
+    // once, which costs less than a call to memchr and one to memcpy for each short run.
+    std::size_t copyUntilEscape(const char* text, std::size_t from, std::size_t length) {
+#if defined(__SSE2__)
+        const __m128i escapes = _mm_set1_epi8(ESC);
+        while (from + 16 <= length) {
+            if (size + 16 > capacity) {
+                flush();
+            }
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(data.get() + size), bytes);
+            const unsigned found =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, escapes)));
+            if (found != 0) {
+                const unsigned before = static_cast<unsigned>(__builtin_ctz(found));
+                size += before;
+                return from + before;
+            }
+            size += 16;
+            from += 16;
+        }
+#endif
+        const void* escape = std::memchr(text + from, ESC, length - from);
+        const std::size_t stop =
+            escape ? static_cast<std::size_t>(static_cast<const char*>(escape) - text) : length;
+        append(text + from, stop - from);
+        return stop;
+    }
+
     void flush() {
         if (size > 0) {
             out.write(data.get(), static_cast<std::streamsize>(size));
@@ -517,17 +551,13 @@ void CodeGenerator::scanText(std::string_view line, const MaskTable& masks, Outp
     oscUnterminatedBefore = 0;
     std::size_t i = 0;
     while (i < length) {
-        std::size_t runEnd = i;
         if (masks.onlyEscapeSpecial) {
-            const void* escape = std::memchr(text + i, ESC, length - i);
-            runEnd =
-                escape ? static_cast<std::size_t>(static_cast<const char*>(escape) - text) : length;
+            i = out.copyUntilEscape(text, i, length);
         } else {
+            std::size_t runEnd = i;
             while (runEnd < length && masks.verbatim[static_cast<unsigned char>(text[runEnd])]) {
                 ++runEnd;
             }
-        }
-        if (runEnd > i) {
             out.append(text + i, runEnd - i);
             i = runEnd;
         }

@@ -233,6 +233,70 @@ TEST(ConversionLoop, WholeLinesConvertAsLinesOneByOne) {
     }
 }
 
+// The sequence grammar written as plainly as possible, one line and one byte at a time.
+std::string stripByTheGrammar(const std::string& input) {
+    const auto inRange = [](char c, int low, int high) {
+        const int value = static_cast<unsigned char>(c);
+        return value >= low && value <= high;
+    };
+    std::string result;
+    std::istringstream lines(input);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t n = line.size();
+        std::size_t i = 0;
+        while (i < n) {
+            if (line[i] != '\x1b') {
+                result += line[i++];
+            } else if (i + 1 < n && line[i + 1] == '[') {
+                std::size_t j = i + 2;
+                while (j < n && inRange(line[j], 0x30, 0x3f))
+                    ++j;
+                while (j < n && inRange(line[j], 0x20, 0x2f))
+                    ++j;
+                i = j < n && inRange(line[j], 0x40, 0x7e) ? j + 1 : j;
+            } else if (i + 1 < n && line[i + 1] == ']') {
+                std::size_t end = i + 1;
+                for (std::size_t j = i + 2; j < n && end == i + 1; ++j) {
+                    if (line[j] == '\a')
+                        end = j + 1;
+                    if (line[j] == '\x1b' && j + 1 < n && line[j + 1] == '\\')
+                        end = j + 2;
+                }
+                i = end;
+            } else {
+                std::size_t j = i + 1;
+                while (j < n && inRange(line[j], 0x20, 0x2f))
+                    ++j;
+                i = j < n && inRange(line[j], 0x30, 0x7e) ? j + 1 : i + 1;
+            }
+        }
+        result += '\n';
+    }
+    return result;
+}
+
+TEST(ConversionLoop, StripFollowsTheGrammar) {
+    // Random text of the bytes that matter, with plain runs of every length around the sixteen
+    // bytes the loop copies at once.
+    const std::vector<std::string> pieces = {
+        "\x1b", "[",  "]",  "0",  "12", ";", ":", "m",  "K",           "?",      "(",
+        " ",    "\a", "\\", "\n", "\r", "x", "é", "\t", "\x1b[01;31m", "\x1b[m", "\x1b]8;;u\x1b\\"};
+    std::mt19937 random(1222);
+    for (int round = 0; round < 4000; ++round) {
+        std::string input;
+        const int count = static_cast<int>(random() % 60);
+        for (int k = 0; k < count; ++k) {
+            if (random() % 4 == 0) {
+                input += std::string(random() % 40, 'p');
+            } else {
+                input += pieces[random() % pieces.size()];
+            }
+        }
+        ASSERT_EQ(strip(input), stripByTheGrammar(input)) << testing::PrintToString(input);
+    }
+}
+
 TEST(ConversionLoop, ManyUnterminatedOscStayText) {
     std::string input;
     for (int i = 0; i < 1000; ++i) {
