@@ -1,0 +1,121 @@
+// Stripping: no ESC survives, stripping is idempotent, every output line is what is left of its
+// input line once bytes are removed, and interpreting the sequences changes no text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codegenerator.h"
+#include "fuzzcheck.h"
+#include "plaintextgenerator.h"
+
+namespace {
+
+using chromasift::CodeGenerator;
+using chromasift::PlaintextGenerator;
+
+constexpr char ESC = 0x1b;
+
+std::string strip(const std::string& text, bool plain) {
+    PlaintextGenerator generator;
+    generator.setPlainOutput(plain);
+    return generator.generateString(text);
+}
+
+// Lines as the conversion reads them: split at "\n", a last line without one still counts.
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t feed = text.find('\n', start);
+        if (feed == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, feed - start));
+        start = feed + 1;
+    }
+    return lines;
+}
+
+bool isSubsequence(std::string_view part, std::string_view whole) {
+    std::size_t w = 0;
+    for (const char c : part) {
+        while (w < whole.size() && whole[w] != c) {
+            ++w;
+        }
+        if (w == whole.size()) {
+            return false;
+        }
+        ++w;
+    }
+    return true;
+}
+
+// Marks every styled run with "<" and ">" and masks those two bytes, so the tags can be told from
+// the text: the loop must open and close runs strictly in turn.
+class TagProbe : public CodeGenerator {
+public:
+    TagProbe() : CodeGenerator(chromasift::TEXT) { lineBreak = "\n"; }
+
+    std::string maskCharacter(unsigned char c) override {
+        if (c == '<' || c == '>' || c == '\\') {
+            return std::string("\\") + static_cast<char>(c);
+        }
+        return std::string(1, static_cast<char>(c));
+    }
+    std::string getFooter() override { return std::string(); }
+    void printBody() override { processRootState(); }
+    std::string getHeader() override { return std::string(); }
+    std::string getOpenTag() override { return "<"; }
+    std::string getCloseTag() override { return ">"; }
+};
+
+void checkTagsAlternate(const std::string& input, const std::string& stripped) {
+    TagProbe probe;
+    const std::string marked = probe.generateString(input);
+    std::string text;
+    bool open = false;
+    for (std::size_t i = 0; i < marked.size(); ++i) {
+        const char c = marked[i];
+        if (c == '\\') {
+            FUZZ_CHECK(i + 1 < marked.size());
+            text.push_back(marked[++i]);
+        } else if (c == '<') {
+            FUZZ_CHECK(!open);
+            open = true;
+        } else if (c == '>') {
+            FUZZ_CHECK(open);
+            open = false;
+        } else {
+            text.push_back(c);
+        }
+    }
+    FUZZ_CHECK(text == stripped);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input = chromasift::fuzz::bytes(data, size);
+    const std::string stripped = strip(input, true);
+
+    FUZZ_CHECK(stripped.find(ESC) == std::string::npos);
+    FUZZ_CHECK(strip(stripped, true) == stripped);
+    FUZZ_CHECK(strip(input, false) == stripped);
+
+    const std::vector<std::string_view> inputLines = linesOf(input);
+    const std::vector<std::string_view> outputLines = linesOf(stripped);
+    FUZZ_CHECK(inputLines.size() == outputLines.size());
+    FUZZ_CHECK(stripped.empty() || stripped.back() == '\n');
+    for (std::size_t l = 0; l < inputLines.size() && l < outputLines.size(); ++l) {
+        FUZZ_CHECK(isSubsequence(outputLines[l], inputLines[l]));
+        if (inputLines[l].find(ESC) == std::string_view::npos) {
+            FUZZ_CHECK(outputLines[l] == inputLines[l]);
+        }
+    }
+
+    checkTagsAlternate(input, stripped);
+    return 0;
+}
