@@ -33,7 +33,9 @@ test-sanitize:
 bench-growth:
 	$(CMAKE) -S bench/growth -B $(GROWTH_BUILD) -DCMAKE_BUILD_TYPE=Release
 	$(CMAKE) --build $(GROWTH_BUILD) -j $(JOBS)
-	$(GROWTH_BUILD)/growth_bench $(GROWTH_ARGS)
+	$(GROWTH_BUILD)/growth_bench --benchmark_out=$(GROWTH_BUILD)/growth.json \
+	    --benchmark_out_format=json $(GROWTH_ARGS)
+	bench/growth/growth-table.py $(GROWTH_BUILD)/growth.json
 
 lint: configure
 	tools/lint.sh $(BUILD)
