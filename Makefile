@@ -11,7 +11,7 @@ CMAKE_ARGS ?=
 EXTRA_ALL   :=
 EXTRA_TESTS :=
 
-.PHONY: all native configure test test-native clean
+.PHONY: all native configure deps test test-native clean
 
 all: native
 
@@ -21,7 +21,13 @@ native: configure
 configure:
 	$(CMAKE) -S . -B $(BUILD) -DCHROMASIFT_WERROR=$(WERROR) $(CMAKE_ARGS)
 
-test-native: native
+# The full suite needs cross compilers, wine, chromium and LibreOffice: install them when we may.
+deps:
+	@bash .ci/install-deps --check >/dev/null || { \
+	  if [ "$$(id -u)" = 0 ]; then bash .ci/install-deps; \
+	  else bash .ci/install-deps --check; echo "run 'sudo bash .ci/install-deps' first"; exit 1; fi; }
+
+test-native: deps native
 	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 clean:

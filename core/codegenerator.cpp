@@ -54,17 +54,6 @@ constexpr bool isPrivateMarker(unsigned char c) {
     return c >= 0x3c && c <= 0x3f;
 }
 
-std::string colourText(unsigned char red, unsigned char green, unsigned char blue) {
-    static constexpr char digits[] = "0123456789abcdef";
-    const unsigned char parts[3] = {red, green, blue};
-    std::string text = "#";
-    for (const unsigned char part : parts) {
-        text.push_back(digits[part >> 4]);
-        text.push_back(digits[part & 0x0f]);
-    }
-    return text;
-}
-
 // The eight named colours, parsed once.
 const StyleColour& namedColour(int index) {
     static const std::array<StyleColour, 8> colours = {
@@ -75,24 +64,59 @@ const StyleColour& namedColour(int index) {
     return colours[static_cast<std::size_t>(index)];
 }
 
+const StyleColour& white() {
+    static const StyleColour colour("#ffffff");
+    return colour;
+}
+
+// StringTools::str2num with dec, without building a string for the usual plain digits.
+void readDecimal(int& value, std::string_view text) {
+    if (!StringTools::detail::readPlainInt(value, text, false)) {
+        StringTools::str2num(value, std::string(text), std::dec);
+    }
+}
+
+// The fields StringTools::splitString gives, as views into the text: empty fields are dropped,
+// except a trailing one.
+void splitFields(std::string_view text, char delimiter, std::vector<std::string_view>& fields) {
+    fields.clear();
+    std::size_t found = text.find(delimiter);
+    if (found == std::string_view::npos) {
+        if (!text.empty()) {
+            fields.push_back(text);
+        }
+        return;
+    }
+    std::size_t start = 0;
+    while (found != std::string_view::npos) {
+        if (found > start) {
+            fields.push_back(text.substr(start, found - start));
+        }
+        start = found + 1;
+        found = text.find(delimiter, start);
+    }
+    fields.push_back(text.substr(start));
+}
+
 // Splits at ':' keeping every empty field: "38:2::1:2:3" has an empty colour-space field.
-std::vector<std::string> subParameters(const std::string& parameter) {
-    std::vector<std::string> fields;
+std::vector<std::string_view> subParameters(std::string_view parameter) {
+    std::vector<std::string_view> fields;
     std::size_t start = 0;
     for (;;) {
         const std::size_t colon = parameter.find(':', start);
-        fields.emplace_back(parameter, start,
-                            colon == std::string::npos ? std::string::npos : colon - start);
-        if (colon == std::string::npos) {
+        fields.push_back(parameter.substr(
+            start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+        if (colon == std::string_view::npos) {
             return fields;
         }
         start = colon + 1;
     }
 }
 
-unsigned char directComponent(const std::string& text) {
+// A direct-colour component: unreadable text counts as 0, anything else is clamped to 0-255.
+unsigned char directComponent(std::string_view text) {
     int value = 0;
-    StringTools::str2num(value, text, std::dec);
+    readDecimal(value, text);
     return static_cast<unsigned char>(std::clamp(value, 0, 255));
 }
 
@@ -131,6 +155,25 @@ public:
             }
             fill();
         }
+    }
+
+    // The complete lines buffered from here on that hold no `byte`, as one block (possibly empty).
+    std::string_view takeLinesWithout(char byte) {
+        const void* found = std::memchr(buffer.data() + begin, byte, end - begin);
+        const std::size_t limit =
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data()) : end;
+        // Backwards from the byte: only the start of its own line lies in between.
+        std::size_t stop = limit;
+        while (stop > begin && buffer[stop - 1] != '\n') {
+            --stop;
+        }
+        if (stop == begin) {
+            return std::string_view();
+        }
+        const std::string_view block(buffer.data() + begin, stop - begin);
+        begin = stop;
+        searched = std::max(searched, stop);
+        return block;
     }
 
 private:
@@ -381,8 +424,21 @@ void CodeGenerator::processRootState() {
 
     LineReader reader(*inStream);
     OutputBuffer out(*outStream);
+    // When every byte but ESC stands for itself and a line break is a line feed, lines without
+    // an ESC come out unchanged and can be copied as a block.
+    const bool copyPlainLines = masks.onlyEscapeSpecial && lineBreak == "\n";
     std::string_view line;
-    while (reader.next(line)) {
+    for (;;) {
+        if (copyPlainLines) {
+            const std::string_view block = reader.takeLinesWithout(ESC);
+            if (!block.empty()) {
+                out.append(block.data(), block.size());
+                continue;
+            }
+        }
+        if (!reader.next(line)) {
+            break;
+        }
         scanLine(line, masks, out);
         out.append(lineBreak);
     }
@@ -489,8 +545,11 @@ void CodeGenerator::applySgr(std::string_view sequence, OutputBuffer& out) {
     if (!currentStyle.isReset()) {
         out.append(getCloseTag());
     }
-    const std::string text(sequence);
-    parseSequence(text, 0, static_cast<unsigned int>(text.size() - 1));
+    if (sequence.size() == 3) {
+        interpretParameters("0");  // ESC "[m": an empty list means the default, 0
+    } else {
+        interpretParameters(sequence.substr(2, sequence.size() - 3));
+    }
     if (!currentStyle.isReset()) {
         out.append(getOpenTag());
     }
@@ -503,18 +562,20 @@ bool CodeGenerator::parseSequence(const std::string& line, unsigned int begin, u
     if (end - begin > 2 && line[begin] != ESC && line[begin + 1] != '[') {
         return false;
     }
-    std::vector<std::string> parameters;
     if (end == begin + 2 && line[begin + 1] == '[') {
-        // ECMA-48 8.3.117: an empty list means the default, 0.
-        parameters.emplace_back("0");
-    } else if (end >= begin + 2) {
-        parameters = StringTools::splitString(line.substr(begin + 2, end - begin - 2), ';');
+        interpretParameters("0");  // ECMA-48 8.3.117: an empty list means the default, 0
+    } else if (end > begin + 2) {
+        interpretParameters(std::string_view(line).substr(begin + 2, end - begin - 2));
     }
+    return true;
+}
 
+void CodeGenerator::interpretParameters(std::string_view parameterText) {
+    splitFields(parameterText, ';', parameters);
     int code = 0;
     int paletteIndex = 0;
     for (std::size_t k = 0; k < parameters.size(); ++k) {
-        StringTools::str2num(code, parameters[k], std::dec);
+        readDecimal(code, parameters[k]);
         currentStyle.setReset(false);
         switch (code) {
             case 0:
@@ -560,14 +621,13 @@ bool CodeGenerator::parseSequence(const std::string& line, unsigned int begin, u
                 break;
             case 38:
             case 48:
-                k += selectExtendedColour(code == 38, parameters[k], parameters, k + 1,
-                                          paletteIndex);
+                k += selectExtendedColour(code == 38, parameters[k], k + 1, paletteIndex);
                 break;
             case 39:
-                currentStyle.setFgColour(ColorBlack);
+                currentStyle.setFgColour(namedColour(0));
                 break;
             case 49:
-                currentStyle.setBgColour("#ffffff");
+                currentStyle.setBgColour(white());
                 break;
             default:
                 if (code >= 30 && code <= 37) {
@@ -583,33 +643,33 @@ bool CodeGenerator::parseSequence(const std::string& line, unsigned int begin, u
             currentStyle.setBgColourID(code - 40);
         }
     }
-    return true;
 }
 
-std::size_t CodeGenerator::selectExtendedColour(bool foreground, const std::string& code,
-                                                const std::vector<std::string>& parameters,
+void CodeGenerator::setExtendedColour(bool foreground, const StyleColour& colour) {
+    if (foreground) {
+        currentStyle.setFgColour(colour);
+    } else {
+        currentStyle.setBgColour(colour);
+    }
+}
+
+std::size_t CodeGenerator::selectExtendedColour(bool foreground, std::string_view code,
                                                 std::size_t next, int& paletteIndex) {
-    const auto setColour = [this, foreground](const std::string& colour) {
-        if (foreground) {
-            currentStyle.setFgColour(colour);
-        } else {
-            currentStyle.setBgColour(colour);
-        }
-    };
-    const auto selectPalette = [this, &setColour, &paletteIndex](const std::string& index) {
-        StringTools::str2num(paletteIndex, index, std::dec);
+    const auto selectPalette = [this, foreground, &paletteIndex](std::string_view index) {
+        readDecimal(paletteIndex, index);
         unsigned char rgb[3];
         xterm2rgb(static_cast<unsigned char>(paletteIndex & 0xff), rgb);
-        setColour(colourText(rgb[0], rgb[1], rgb[2]));
+        setExtendedColour(foreground, StyleColour(rgb[0], rgb[1], rgb[2]));
     };
-    const auto selectDirect = [&setColour](const std::string& red, const std::string& green,
-                                           const std::string& blue) {
-        setColour(colourText(directComponent(red), directComponent(green), directComponent(blue)));
+    const auto selectDirect = [this, foreground](std::string_view red, std::string_view green,
+                                                 std::string_view blue) {
+        setExtendedColour(foreground, StyleColour(directComponent(red), directComponent(green),
+                                                  directComponent(blue)));
     };
 
     // ITU T.416 form with sub-parameters in one parameter: 38:5:N, 38:2:R:G:B, 38:2:CS:R:G:B.
-    if (code.find(':') != std::string::npos) {
-        const std::vector<std::string> fields = subParameters(code);
+    if (code.find(':') != std::string_view::npos) {
+        const std::vector<std::string_view> fields = subParameters(code);
         if (fields.size() >= 3 && fields[1] == "5") {
             selectPalette(fields[2]);
         } else if (fields.size() >= 2 && fields[1] == "2") {
@@ -624,7 +684,7 @@ std::size_t CodeGenerator::selectExtendedColour(bool foreground, const std::stri
     if (next >= parameters.size()) {
         return 0;
     }
-    const std::string& mode = parameters[next];
+    const std::string_view mode = parameters[next];
     if (mode == "5") {
         if (next + 1 >= parameters.size()) {
             return 1;

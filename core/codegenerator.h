@@ -98,13 +98,16 @@ private:
     // Removes the sequence starting with the ESC at `escape`; returns where scanning resumes.
     std::size_t skipEscape(std::string_view line, std::size_t escape, OutputBuffer& out);
     void applySgr(std::string_view sequence, OutputBuffer& out);
+    void interpretParameters(std::string_view parameterText);
     // Codes 38 and 48; returns how many parameters after the code were consumed.
-    std::size_t selectExtendedColour(bool foreground, const std::string& code,
-                                     const std::vector<std::string>& parameters, std::size_t next,
+    std::size_t selectExtendedColour(bool foreground, std::string_view code, std::size_t next,
                                      int& paletteIndex);
+    void setExtendedColour(bool foreground, const StyleColour& colour);
 
     // Within the line being scanned: no OSC terminator lies at or after this position.
     std::size_t oscTerminatorAbsentFrom = std::string_view::npos;
+    // The fields of the sequence being interpreted; kept to reuse its storage.
+    std::vector<std::string_view> parameters;
 };
 
 }  // namespace chromasift

@@ -66,7 +66,7 @@ std::vector<std::string> splitString(const std::string& text, unsigned char deli
 
 namespace detail {
 
-bool readPlainInt(int& value, const std::string& text, bool hexadecimal) {
+bool readPlainInt(int& value, std::string_view text, bool hexadecimal) {
     // Seven hex digits or nine decimal ones always fit in an int; longer text takes the stream
     // path, which decides overflow exactly as extraction does.
     const std::size_t maxDigits = hexadecimal ? 7 : 9;

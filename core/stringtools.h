@@ -4,6 +4,7 @@
 #include <ios>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -28,7 +29,7 @@ std::vector<std::string> splitString(const std::string& text, unsigned char deli
 namespace detail {
 // Pure digit strings that cannot overflow an int read the same as through a stream; the escape
 // interpreter and the colour parser see almost only such text, so they skip building a stream.
-bool readPlainInt(int& value, const std::string& text, bool hexadecimal);
+bool readPlainInt(int& value, std::string_view text, bool hexadecimal);
 }  // namespace detail
 
 // Reads a number as formatted stream extraction does. On failure `value` keeps its old value.

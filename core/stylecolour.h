@@ -14,6 +14,9 @@ public:
     StyleColour() = default;
     explicit StyleColour(const std::string& rgb);
     StyleColour(const std::string& red, const std::string& green, const std::string& blue);
+    // The same colour as the text "#rrggbb" of the three components gives.
+    StyleColour(unsigned char red, unsigned char green, unsigned char blue)
+        : red(red), green(green), blue(blue) {}
 
     void setRGB(const std::string& rgb);
     void setRed(const std::string& text);
