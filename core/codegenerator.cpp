@@ -10,7 +10,9 @@
 #include <streambuf>
 #include <vector>
 
+#include "htmlgenerator.h"
 #include "plaintextgenerator.h"
+#include "rtfgenerator.h"
 #include "stringtools.h"
 
 namespace chromasift {
@@ -249,6 +251,10 @@ CodeGenerator* CodeGenerator::getInstance(OutputType type) {
     switch (type) {
         case TEXT:
             return new PlaintextGenerator();
+        case HTML:
+            return new HtmlGenerator();
+        case RTF:
+            return new RtfGenerator();
         default:
             return nullptr;
     }

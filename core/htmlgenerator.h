@@ -1,0 +1,34 @@
+#ifndef CHROMASIFT_HTMLGENERATOR_H
+#define CHROMASIFT_HTMLGENERATOR_H
+
+#include <string>
+
+#include "codegenerator.h"
+
+namespace chromasift {
+
+// Writes an HTML 4.0 Transitional document: the text in one pre element, every styled run in a
+// span whose inline CSS carries the attributes and both colours.
+class HtmlGenerator : public CodeGenerator {
+public:
+    HtmlGenerator();
+    ~HtmlGenerator() override;
+
+    std::string maskCharacter(unsigned char c) override;
+    std::string getFooter() override;
+    void printBody() override;
+    std::string getHeader() override;
+    std::string getOpenTag() override;
+    std::string getCloseTag() override;
+
+    // The document up to and including the title element; a derived generator may replace it
+    // and keep the rest of the header.
+    virtual std::string getHeaderStart(const std::string& title);
+
+    // The end of the document after the pre element, with the comment naming this program.
+    std::string getGeneratorComment() const;
+};
+
+}  // namespace chromasift
+
+#endif

@@ -1,0 +1,358 @@
+#include "rtfgenerator.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <ostream>
+#include <streambuf>
+
+#include "stringtools.h"
+
+namespace chromasift {
+
+namespace {
+
+constexpr int DefaultHalfPoints = 20;
+
+// ISO 8859-1 letters written as hexadecimal escapes; other bytes from 128 up pass as they are.
+constexpr unsigned char HexEscapedLetters[] = {192, 193, 196, 200, 201, 210, 211, 214,
+                                               217, 218, 220, 223, 224, 225, 228, 232,
+                                               233, 242, 243, 246, 249, 250, 252};
+
+bool isHexEscapedLetter(unsigned char c) {
+    return std::find(std::begin(HexEscapedLetters), std::end(HexEscapedLetters), c) !=
+           std::end(HexEscapedLetters);
+}
+
+void appendDecimal(std::string& out, long long value) {
+    out += std::to_string(value);
+}
+
+// Font size in half-points from text such as "10pt"; no readable number, or 0, gives 10pt.
+long long halfPoints(const std::string& fontSizeText) {
+    int points = 0;
+    StringTools::str2num(points, fontSizeText, std::dec);
+    // Doubled in a wider type: a huge size must not overflow into undefined behaviour.
+    return points == 0 ? DefaultHalfPoints : 2LL * points;
+}
+
+// Passes RTF text on to `target`, writing every well-formed UTF-8 character above U+007F as a
+// Unicode escape. The rest of the document is ASCII, so only the user's text reaches the decoder;
+// a byte that is not part of a well-formed sequence is written as `byteText` gives it.
+class UnicodeEscapingBuffer : public std::streambuf {
+public:
+    using ByteText = std::string (*)(unsigned char);
+
+    UnicodeEscapingBuffer(std::streambuf* target, ByteText byteText)
+        : target(target), byteText(byteText) {}
+
+    // Writes what an unfinished sequence held back; the last call before the text ends.
+    bool finish() {
+        dropPending();
+        flushOut();
+        return !failed && target->pubsync() == 0;
+    }
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize length) override {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+        const auto* const end = bytes + length;
+        while (bytes < end) {
+            // Most of a document is ASCII: pass it on in runs.
+            if (needed == 0 && *bytes < 0x80) {
+                const auto* runEnd = bytes;
+                while (runEnd < end && *runEnd < 0x80) {
+                    ++runEnd;
+                }
+                out.append(reinterpret_cast<const char*>(bytes),
+                           static_cast<std::size_t>(runEnd - bytes));
+                bytes = runEnd;
+                if (out.size() >= flushSize) {
+                    flushOut();
+                }
+                continue;
+            }
+            put(*bytes++);
+        }
+        flushOut();
+        return failed ? 0 : length;
+    }
+
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        put(static_cast<unsigned char>(traits_type::to_char_type(c)));
+        return failed ? traits_type::eof() : c;
+    }
+
+    int sync() override {
+        flushOut();
+        return failed || target->pubsync() != 0 ? -1 : 0;
+    }
+
+private:
+    // Well-formed UTF-8 (the Unicode standard's table of byte sequences): the lead byte fixes the
+    // length and the range of the second byte, which excludes overlong forms, surrogates and
+    // values above U+10FFFF.
+    void put(unsigned char c) {
+        if (needed > 0) {
+            const unsigned char low = pendingLength == 1 ? secondLow : 0x80;
+            const unsigned char high = pendingLength == 1 ? secondHigh : 0xbf;
+            if (c >= low && c <= high) {
+                pending[pendingLength++] = c;
+                codePoint = (codePoint << 6) | (c & 0x3fu);
+                if (--needed == 0) {
+                    writeUnicode(codePoint);
+                    pendingLength = 0;
+                }
+                return;
+            }
+            dropPending();
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            start(c, 1, c & 0x1fu, 0x80, 0xbf);
+        } else if (c >= 0xe0 && c <= 0xef) {
+            start(c, 2, c & 0x0fu, c == 0xe0 ? 0xa0 : 0x80, c == 0xed ? 0x9f : 0xbf);
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            start(c, 3, c & 0x07u, c == 0xf0 ? 0x90 : 0x80, c == 0xf4 ? 0x8f : 0xbf);
+        } else {
+            out += byteText(c);
+        }
+        if (out.size() >= flushSize) {
+            flushOut();
+        }
+    }
+
+    void start(unsigned char lead, int continuationBytes, std::uint32_t bits, unsigned char low,
+               unsigned char high) {
+        pending[0] = lead;
+        pendingLength = 1;
+        needed = continuationBytes;
+        codePoint = bits;
+        secondLow = low;
+        secondHigh = high;
+    }
+
+    // The bytes of a sequence cut short are no character: each is written on its own.
+    void dropPending() {
+        for (int i = 0; i < pendingLength; ++i) {
+            out += byteText(pending[i]);
+        }
+        pendingLength = 0;
+        needed = 0;
+    }
+
+    // RTF's \uN takes a signed 16-bit N; characters beyond the BMP are written as a UTF-16
+    // surrogate pair. The space ends the control word and is not text; with \uc0 no
+    // substitute byte follows.
+    void writeUnicode(std::uint32_t value) {
+        if (value > 0xffff) {
+            value -= 0x10000;
+            writeUnit(0xd800 + (value >> 10));
+            writeUnit(0xdc00 + (value & 0x3ff));
+        } else {
+            writeUnit(value);
+        }
+    }
+
+    void writeUnit(std::uint32_t unit) {
+        out += "\\u";
+        out += std::to_string(unit > 0x7fff ? static_cast<long>(unit) - 0x10000
+                                            : static_cast<long>(unit));
+        out += ' ';
+    }
+
+    void flushOut() {
+        if (!out.empty() && !failed) {
+            const auto size = static_cast<std::streamsize>(out.size());
+            failed = target->sputn(out.data(), size) != size;
+        }
+        out.clear();
+    }
+
+    static constexpr std::size_t flushSize = 64 * 1024;
+
+    std::streambuf* target;
+    ByteText byteText;
+    std::string out;
+    unsigned char pending[4] = {};
+    int pendingLength = 0;
+    int needed = 0;
+    std::uint32_t codePoint = 0;
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xbf;
+    bool failed = false;
+};
+
+}  // namespace
+
+RtfGenerator::RtfGenerator() : CodeGenerator(RTF), pageSizeName("a4") {
+    lineBreak = "\\line\n";
+    pageSizes["a3"] = PageSize(16837, 23811);
+    pageSizes["a4"] = PageSize(11905, 16837);
+    pageSizes["a5"] = PageSize(8390, 11905);
+    pageSizes["b4"] = PageSize(14173, 20012);
+    pageSizes["b5"] = PageSize(9977, 14173);
+    pageSizes["b6"] = PageSize(7086, 9977);
+    pageSizes["letter"] = PageSize(12240, 15840);
+    pageSizes["legal"] = PageSize(12240, 20163);
+}
+
+RtfGenerator::~RtfGenerator() = default;
+
+void RtfGenerator::setPageSize(const std::string& name) {
+    if (pageSizes.count(name) != 0) {
+        pageSizeName = name;
+    }
+}
+
+std::string RtfGenerator::getAttributes(const StyleColour& colour) const {
+    std::string out = "\\red";
+    out += colour.getRed(RTF);
+    out += "\\green";
+    out += colour.getGreen(RTF);
+    out += "\\blue";
+    out += colour.getBlue(RTF);
+    out += ';';
+    return out;
+}
+
+std::string RtfGenerator::getHeader() {
+    return std::string();
+}
+
+std::string RtfGenerator::getFooter() {
+    return std::string();
+}
+
+std::string RtfGenerator::getDocumentStart() const {
+    std::string out = "{\\rtf1\\ansi\\uc0 \\deff1{\\fonttbl{\\f1\\fmodern\\fprq1\\fcharset0 ";
+    out += fontName;
+    out += ";}}{\\colortbl;";
+    for (const std::string* name : {&ColorBlack, &ColorRed, &ColorGreen, &ColorYellow, &ColorBlue,
+                                    &ColorMagenta, &ColorCyan, &ColorWhite}) {
+        out += getAttributes(StyleColour(*name));
+    }
+    out += "}\n";
+    const PageSize& page = pageSizes.at(pageSizeName);
+    out += "\\paperw";
+    appendDecimal(out, page.width);
+    out += "\\paperh";
+    appendDecimal(out, page.height);
+    out += "\\margl1134\\margr1134\\margt1134\\margb1134\\sectd\\plain\\f1\\fs";
+    appendDecimal(out, halfPoints(fontSizeText));
+    out += "\n\\pard ";
+    return out;
+}
+
+bool RtfGenerator::writesUnicode() const {
+    return StringTools::lowerCase(encodingName) == "utf-8";
+}
+
+void RtfGenerator::printBody() {
+    *outStream << getDocumentStart();
+    if (writesUnicode()) {
+        std::ostream* const document = outStream;
+        UnicodeEscapingBuffer escaping(document->rdbuf(), &maskByte);
+        std::ostream text(&escaping);
+        outStream = &text;
+        printRuns();
+        const bool written = escaping.finish() && text.good();
+        outStream = document;
+        if (!written) {
+            document->setstate(std::ios::badbit);
+        }
+    } else {
+        printRuns();
+    }
+    *outStream << "}\n";
+    outStream->flush();
+}
+
+void RtfGenerator::printRuns() {
+    // Every group the body opens is closed again, so the document balances on its own also when
+    // a reused generator starts, or the input ends, inside a styled run.
+    if (!currentStyle.isReset()) {
+        *outStream << getOpenTag();
+    }
+    processRootState();
+    if (!currentStyle.isReset()) {
+        *outStream << getCloseTag();
+    }
+}
+
+std::string RtfGenerator::getOpenTag() {
+    std::string out;
+    out.reserve(32);
+    out += "{\\cf";
+    appendDecimal(out, currentStyle.getFgColourID() + 1LL);
+    if (currentStyle.getBgColourID() >= 0) {
+        out += "\\chcbpat";
+        appendDecimal(out, currentStyle.getBgColourID() + 1LL);
+    }
+    out += '{';
+    if (currentStyle.isBold()) {
+        out += "\\b ";
+    }
+    if (currentStyle.isItalic()) {
+        out += "\\i ";
+    }
+    if (currentStyle.isUnderline()) {
+        out += "\\ul ";
+    }
+    return out;
+}
+
+std::string RtfGenerator::getCloseTag() {
+    std::string out;
+    out.reserve(16);
+    if (currentStyle.isBold()) {
+        out += "\\b0 ";
+    }
+    if (currentStyle.isItalic()) {
+        out += "\\i0 ";
+    }
+    if (currentStyle.isUnderline()) {
+        out += "\\ul0 ";
+    }
+    out += "}}";
+    return out;
+}
+
+std::string RtfGenerator::maskCharacter(unsigned char c) {
+    // With UTF-8 text the bytes from 128 up are decoded as characters while the body is written.
+    if (c >= 0x80 && writesUnicode()) {
+        return std::string(1, static_cast<char>(c));
+    }
+    return maskByte(c);
+}
+
+std::string RtfGenerator::maskByte(unsigned char c) {
+    if (c >= '0' && c <= '9') {
+        return std::string{'{', static_cast<char>(c), '}'};
+    }
+    switch (c) {
+        case '\\':
+        case '{':
+        case '}':
+            return std::string{'\\', static_cast<char>(c)};
+        case '\t':
+            // A tab dropped would merge tab-separated columns; the space ends the control word.
+            return "\\tab ";
+        default:
+            break;
+    }
+    if (isHexEscapedLetter(c)) {
+        constexpr char digits[] = "0123456789abcdef";
+        return std::string{'\\', '\'', digits[c >> 4], digits[c & 0x0f]};
+    }
+    if (c < 32) {
+        return std::string();
+    }
+    return std::string(1, static_cast<char>(c));
+}
+
+}  // namespace chromasift

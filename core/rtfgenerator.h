@@ -1,0 +1,64 @@
+#ifndef CHROMASIFT_RTFGENERATOR_H
+#define CHROMASIFT_RTFGENERATOR_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "codegenerator.h"
+#include "stylecolour.h"
+
+namespace chromasift {
+
+// A page's size in twips (1/1440 inch).
+struct PageSize {
+    PageSize() = default;
+    PageSize(std::int32_t pageWidth, std::int32_t pageHeight)
+        : width(pageWidth), height(pageHeight) {}
+
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// Writes one complete RTF document from printBody(): a fixed frame (font table, a colour table of
+// the eight basic terminal colours, page size, margins, font size) around the text, whose styled
+// runs are nested groups selecting colour-table entries, bold, italic and underline.
+class RtfGenerator : public CodeGenerator {
+public:
+    RtfGenerator();
+    ~RtfGenerator() override;
+
+    // With the encoding "utf-8", bytes from 128 up come back unchanged: printBody() decodes them.
+    std::string maskCharacter(unsigned char c) override;
+    // Empty: the document frame is written by printBody(), so fragment mode changes nothing.
+    std::string getFooter() override;
+    void printBody() override;
+    std::string getHeader() override;
+    std::string getOpenTag() override;
+    std::string getCloseTag() override;
+
+    // Selects one of "a3", "a4", "a5", "b4", "b5", "b6", "letter", "legal" (case-sensitive);
+    // any other name is ignored.
+    void setPageSize(const std::string& name);
+
+    // One colour-table entry, "\redR\greenG\blueB;".
+    std::string getAttributes(const StyleColour& colour) const;
+
+protected:
+    std::map<std::string, PageSize> pageSizes;
+    std::string pageSizeName;
+
+private:
+    std::string getDocumentStart() const;
+    // The styled runs of the text, with the loop in their middle.
+    void printRuns();
+    // True with the encoding "utf-8" (any letter case): characters above U+007F are then
+    // written as Unicode escapes.
+    bool writesUnicode() const;
+    // The text of one byte taken as a character of ISO 8859-1 or of the ANSI code page.
+    static std::string maskByte(unsigned char c);
+};
+
+}  // namespace chromasift
+
+#endif

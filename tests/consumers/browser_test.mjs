@@ -1,0 +1,160 @@
+// Chromium reads our HTML exports: the page text through the DOM must be the stripped text, and
+// styled runs must have the computed colours, weight, style and decoration that the input chose.
+//   node browser_test.mjs EXPORTER FIXTURES WORKDIR
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const SKIPPED = 77;
+const inCi = ['1', 'true', 'yes'].includes((process.env.CI || '').toLowerCase());
+
+function missing(what) {
+  if (inCi) {
+    console.error(`FAILED: ${what}; in CI every consumer must be present`);
+    process.exit(1);
+  }
+  console.log(`SKIPPED: ${what}`);
+  process.exit(SKIPPED);
+}
+
+function onPath(names) {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of names) {
+      const candidate = path.join(dir, name);
+      if (dir && fs.existsSync(candidate)) return candidate;
+    }
+  }
+  return null;
+}
+
+const [exporter, fixtures, workDir] = process.argv.slice(2);
+const here = path.dirname(fileURLToPath(import.meta.url));
+const executablePath = onPath(['chromium', 'chromium-browser']);
+if (!executablePath) missing('chromium is not on PATH (install it with .ci/install-deps)');
+let chromium;
+try {
+  ({ chromium } = await import(pathToFileURL(path.join(here, 'node_modules/playwright-core/index.mjs')).href));
+} catch {
+  missing('playwright-core is not installed in tests/consumers (make test installs it with npm ci)');
+}
+
+fs.rmSync(workDir, { recursive: true, force: true });
+fs.mkdirSync(workDir, { recursive: true });
+
+const failures = [];
+function expect(ok, message) {
+  if (!ok) {
+    failures.push(message);
+    console.error('FAIL:', message);
+  }
+}
+
+function exportHtml(source, name, encoding) {
+  const target = path.join(workDir, name + '.html');
+  execFileSync(exporter, ['html', source, target, ...(encoding ? [encoding] : [])]);
+  return target;
+}
+
+const E = '\x1b';
+// Each run's text is unique in the input, so the test finds its span by text.
+const styled = [
+  { input: `${E}[1;31mbold-red${E}[0m`, text: 'bold-red', style: { color: 'rgb(128, 0, 0)', fontWeight: '700' } },
+  { input: `${E}[3mslanted${E}[23m`, text: 'slanted', style: { fontStyle: 'italic' } },
+  { input: `${E}[4munderlined${E}[24m`, text: 'underlined', style: { textDecorationLine: 'underline' } },
+  { input: `${E}[8mhidden${E}[28m`, text: 'hidden', style: { display: 'none' } },
+  { input: `${E}[42mon-green${E}[49m`, text: 'on-green', style: { backgroundColor: 'rgb(0, 128, 0)' } },
+  { input: `${E}[38;5;196mpalette${E}[39m`, text: 'palette', style: { color: 'rgb(255, 0, 0)' } },
+  {
+    input: `${E}[38;2;1;2;3;48;2;250;240;230mdirect${E}[m`,
+    text: 'direct',
+    style: { color: 'rgb(1, 2, 3)', backgroundColor: 'rgb(250, 240, 230)' },
+  },
+  { input: `${E}[7mreversed${E}[27m`, text: 'reversed', style: { color: 'rgb(255, 255, 255)', backgroundColor: 'rgb(0, 0, 0)' } },
+  { input: `${E}[1mstill-bold ${E}[39mafter-39${E}[0m`, text: 'after-39', style: { fontWeight: '700' } },
+];
+const plainLines = ['col1\tcol2\tcol3', 'markup <b>&amp; "quoted" @home', 'tab\tindented'];
+const synthetic = plainLines.join('\n') + '\n' + styled.map((run) => run.input).join(' ') + '\n';
+const syntheticPlain = synthetic.replace(/\x1b\[[\d;]*m/g, '');
+
+// A file name with markup characters becomes the title; the browser must show it as text.
+const awkwardName = 'build <log> & "notes".txt';
+const syntheticSource = path.join(workDir, awkwardName);
+fs.writeFileSync(syntheticSource, synthetic, 'latin1');
+
+const browser = await chromium.launch({
+  executablePath,
+  chromiumSandbox: process.getuid?.() !== 0,
+  args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+});
+try {
+  const page = await browser.newPage();
+
+  async function load(file) {
+    await page.goto(pathToFileURL(file).href);
+    return page.evaluate(() => ({
+      text: document.querySelector('pre').textContent,
+      title: document.title,
+      nested: document.querySelectorAll('span span').length,
+    }));
+  }
+
+  for (const tool of ['gcc', 'ls']) {
+    const source = path.join(fixtures, `${tool}.color.txt`);
+    // gcc quotes in UTF-8; the meta line tells the browser so.
+    const plain = fs.readFileSync(path.join(fixtures, `${tool}.plain.txt`), 'utf8');
+    const read = await load(exportHtml(source, tool, 'utf-8'));
+    expect(read.text === plain, `${tool}: the page text differs from ${tool}.plain.txt`);
+    expect(read.nested === 0, `${tool}: spans are nested`);
+  }
+
+  // The runs of real tool output that must stand out.
+  const realRuns = [
+    { tool: 'gcc', pattern: /^error/, style: { color: 'rgb(128, 0, 0)', fontWeight: '700' } },
+    { tool: 'gcc', pattern: /^warning/, style: { color: 'rgb(128, 0, 128)', fontWeight: '700' } },
+    { tool: 'ls', pattern: /^sub$/, style: { color: 'rgb(0, 0, 128)', fontWeight: '700' } },
+  ];
+  for (const run of realRuns) {
+    await page.goto(pathToFileURL(path.join(workDir, run.tool + '.html')).href);
+    const found = await page.evaluate(
+      ([source, keys]) => {
+        const pattern = new RegExp(source);
+        const span = [...document.querySelectorAll('pre span')].find((s) => pattern.test(s.textContent));
+        if (!span) return null;
+        const computed = getComputedStyle(span);
+        return Object.fromEntries(keys.map((key) => [key, computed[key]]));
+      },
+      [run.pattern.source, Object.keys(run.style)],
+    );
+    expect(found !== null, `${run.tool}: no run matches ${run.pattern}`);
+    if (found) {
+      expect(JSON.stringify(found) === JSON.stringify(run.style), `${run.tool} ${run.pattern}: ${JSON.stringify(found)}, expected ${JSON.stringify(run.style)}`);
+    }
+  }
+
+  const read = await load(exportHtml(syntheticSource, 'styles'));
+  expect(read.text === syntheticPlain, `styles: page text ${JSON.stringify(read.text)}, expected ${JSON.stringify(syntheticPlain)}`);
+  expect(read.title === awkwardName, `styles: title ${JSON.stringify(read.title)}, expected ${JSON.stringify(awkwardName)}`);
+  const visible = await page.evaluate(() => document.querySelector('pre').innerText);
+  expect(!visible.includes('hidden'), 'styles: concealed text is visible');
+  for (const run of styled) {
+    const found = await page.evaluate(
+      ([text, keys]) => {
+        const span = [...document.querySelectorAll('pre span')].find((s) => s.textContent.includes(text));
+        if (!span) return null;
+        const computed = getComputedStyle(span);
+        return Object.fromEntries(keys.map((key) => [key, computed[key]]));
+      },
+      [run.text, Object.keys(run.style)],
+    );
+    expect(JSON.stringify(found) === JSON.stringify(run.style), `styles "${run.text}": ${JSON.stringify(found)}, expected ${JSON.stringify(run.style)}`);
+  }
+} finally {
+  await browser.close();
+}
+
+if (failures.length) {
+  console.error(`${failures.length} browser check(s) failed`);
+  process.exit(1);
+}
+console.log('chromium read every export as expected');

@@ -1,0 +1,311 @@
+#include "rtfgenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace chromasift {
+namespace {
+
+const std::string Esc = "\x1b";
+
+const std::string DocumentStart =
+    "{\\rtf1\\ansi\\uc0 \\deff1{\\fonttbl{\\f1\\fmodern\\fprq1\\fcharset0 Courier New;}}"
+    "{\\colortbl;\\red00\\green00\\blue00;\\red128\\green00\\blue00;\\red00\\green128\\blue00;"
+    "\\red128\\green128\\blue00;\\red00\\green00\\blue128;\\red128\\green00\\blue128;"
+    "\\red00\\green128\\blue128;\\red192\\green192\\blue192;}\n"
+    "\\paperw11905\\paperh16837\\margl1134\\margr1134\\margt1134\\margb1134\\sectd\\plain\\f1\\fs20"
+    "\n"
+    "\\pard ";
+
+// The text between "\pard " and the document's closing brace.
+std::string body(const std::string& input, const std::string& encoding = "none") {
+    RtfGenerator generator;
+    generator.setEncoding(encoding);
+    const std::string document = generator.generateString(input);
+    const std::size_t begin = document.find("\\pard ") + 6;
+    EXPECT_EQ(document.substr(document.size() - 2), "}\n");
+    return document.substr(begin, document.size() - 2 - begin);
+}
+
+TEST(RtfGenerator, WorkedExampleByteForByte) {
+    RtfGenerator generator;
+    EXPECT_EQ(generator.generateString("Build " + Esc + "[1;31mfailed" + Esc + "[0m in 2 steps\n"),
+              DocumentStart + "Build {\\cf2{\\b failed\\b0 }} in {2} steps\\line\n}\n");
+}
+
+TEST(RtfGenerator, FactoryBuildsIt) {
+    std::unique_ptr<CodeGenerator> generator(CodeGenerator::getInstance(RTF));
+    ASSERT_NE(dynamic_cast<RtfGenerator*>(generator.get()), nullptr);
+}
+
+TEST(RtfGenerator, EmptyInputClosesTheDocumentOnce) {
+    RtfGenerator generator;
+    EXPECT_EQ(generator.generateString(""), DocumentStart + "}\n");
+}
+
+TEST(RtfGenerator, FragmentModeChangesNothing) {
+    RtfGenerator whole;
+    RtfGenerator fragment;
+    fragment.setFragmentCode(true);
+    EXPECT_EQ(fragment.generateString("a\n"), whole.generateString("a\n"));
+    EXPECT_EQ(whole.getHeader(), "");
+    EXPECT_EQ(whole.getFooter(), "");
+}
+
+TEST(RtfGenerator, MaskCharacter) {
+    struct Case {
+        unsigned char byte;
+        std::string text;
+    };
+    const Case cases[] = {
+        {'0', "{0}"},     {'7', "{7}"},   {'9', "{9}"},   {'\\', "\\\\"}, {'{', "\\{"},
+        {'}', "\\}"},     {'a', "a"},     {' ', " "},     {'/', "/"},     {':', ":"},
+        {'\t', "\\tab "},  // kept as a tab, the space ends the control word
+        {'\r', ""},       {0, ""},        {27, ""},       {31, ""},       {127, "\x7f"},
+        {192, "\\'c0"},   {196, "\\'c4"}, {223, "\\'df"}, {228, "\\'e4"}, {233, "\\'e9"},
+        {252, "\\'fc"},   {231, "\xe7"},  {128, "\x80"},  {255, "\xff"},  {194, "\xc2"},
+    };
+    RtfGenerator generator;
+    for (const Case& c : cases) {
+        EXPECT_EQ(generator.maskCharacter(c.byte), c.text) << "byte " << int(c.byte);
+    }
+}
+
+TEST(RtfGenerator, AllTwentyThreeLatinLettersAreEscaped) {
+    const unsigned char letters[] = {192, 193, 196, 200, 201, 210, 211, 214, 217, 218, 220, 223,
+                                     224, 225, 228, 232, 233, 242, 243, 246, 249, 250, 252};
+    RtfGenerator generator;
+    int escaped = 0;
+    for (int byte = 128; byte < 256; ++byte) {
+        const std::string text = generator.maskCharacter(static_cast<unsigned char>(byte));
+        const bool listed =
+            std::find(std::begin(letters), std::end(letters), byte) != std::end(letters);
+        EXPECT_EQ(text.rfind("\\'", 0) == 0, listed) << byte;
+        escaped += listed;
+    }
+    EXPECT_EQ(escaped, 23);
+}
+
+TEST(RtfGenerator, RunsInTheBody) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"plain line", "v12 ok\n", "v{1}{2} ok\\line\n"},
+        {"path and braces", "C:\\tmp {x}", "C:\\\\tmp \\{x\\}\\line\n"},
+        {"CR LF reads as LF", "a\r\nb\r\n", "a\\line\nb\\line\n"},
+        {"tab columns", "name\tsize\n", "name\\tab size\\line\n"},
+        {"background only", Esc + "[44mx" + Esc + "[0m", "{\\cf1\\chcbpat5{x}}\\line\n"},
+        {"italic before underline", Esc + "[4;3;32mx" + Esc + "[0m",
+         "{\\cf3{\\i \\ul x\\i0 \\ul0 }}\\line\n"},
+        {"two runs without reset", Esc + "[1mok" + Esc + "[31mno" + Esc + "[0m",
+         "{\\cf1{\\b ok\\b0 }}{\\cf2{\\b no\\b0 }}\\line\n"},
+        {"palette colour", Esc + "[38;5;196mx" + Esc + "[0m", "{\\cf9{x}}\\line\n"},
+        {"reset while reset", Esc + "[0mx", "x\\line\n"},
+        {"run open across lines", Esc + "[1ma\nb" + Esc + "[0m",
+         "{\\cf1{\\b a\\line\nb\\b0 }}\\line\n"},
+        // The document closes the run the input left open, then itself.
+        {"input ends inside a run", Esc + "[1;4mopen", "{\\cf1{\\b \\ul open\\line\n\\b0 \\ul0 }}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(body(c.input), c.body) << c.name;
+    }
+}
+
+TEST(RtfGenerator, ReusedGeneratorReopensTheRunItEndedIn) {
+    RtfGenerator generator;
+    const std::string first = generator.generateString(Esc + "[32mgreen");
+    EXPECT_EQ(first, DocumentStart + "{\\cf3{green\\line\n}}}\n");
+    EXPECT_EQ(generator.generateString("still" + Esc + "[0m"),
+              DocumentStart + "{\\cf3{still}}\\line\n}\n");
+}
+
+TEST(RtfGenerator, PageSizes) {
+    struct Case {
+        std::string name;
+        std::string size;
+    };
+    const Case cases[] = {
+        {"a3", "\\paperw16837\\paperh23811"},      {"a4", "\\paperw11905\\paperh16837"},
+        {"a5", "\\paperw8390\\paperh11905"},       {"b4", "\\paperw14173\\paperh20012"},
+        {"b5", "\\paperw9977\\paperh14173"},       {"b6", "\\paperw7086\\paperh9977"},
+        {"letter", "\\paperw12240\\paperh15840"},  {"legal", "\\paperw12240\\paperh20163"},
+        {"A4", "\\paperw11905\\paperh16837"},      {"", "\\paperw11905\\paperh16837"},
+        {"tabloid", "\\paperw11905\\paperh16837"},
+    };
+    for (const Case& c : cases) {
+        RtfGenerator generator;
+        generator.setPageSize("letter");
+        generator.setPageSize("a4");
+        generator.setPageSize(c.name);
+        EXPECT_NE(generator.generateString("").find(c.size + "\\margl"), std::string::npos)
+            << c.name;
+    }
+}
+
+TEST(RtfGenerator, UnknownPageSizeKeepsTheOneInForce) {
+    RtfGenerator generator;
+    generator.setPageSize("legal");
+    generator.setPageSize("Letter");
+    EXPECT_NE(generator.generateString("").find("\\paperw12240\\paperh20163"), std::string::npos);
+}
+
+TEST(RtfGenerator, FontSizeInHalfPoints) {
+    struct Case {
+        std::string text;
+        std::string size;
+    };
+    const Case cases[] = {
+        {"10pt", "\\fs20\n"},
+        {"12pt", "\\fs24\n"},
+        {"11.5pt", "\\fs22\n"},
+        {"0", "\\fs20\n"},
+        {"big", "\\fs20\n"},
+        {"", "\\fs20\n"},
+        {"2000000000pt", "\\fs4000000000\n"},  // no overflow while doubling
+    };
+    for (const Case& c : cases) {
+        RtfGenerator generator;
+        generator.setFontSize(c.text);
+        EXPECT_NE(generator.generateString("").find("\\f1" + c.size), std::string::npos) << c.text;
+    }
+}
+
+TEST(RtfGenerator, FontNameIsWrittenAsGiven) {
+    RtfGenerator generator;
+    generator.setFont("Odd}Font");
+    EXPECT_NE(generator.generateString("").find("\\fcharset0 Odd}Font;}}"), std::string::npos);
+}
+
+TEST(RtfGenerator, Utf8TextAsUnicodeEscapes) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"two bytes", "na\xc3\xafve", "na\\u239 ve\\line\n"},
+        {"three bytes above U+7FFF are negative", "\xe6\x97\xa5\xe2\x80\x94", "\\u26085 \\u8212 \\line\n"},
+        {"U+FFFF", "\xef\xbf\xbf", "\\u-1 \\line\n"},
+        {"four bytes give a surrogate pair", "\xf0\x9f\x98\x80!", "\\u-10179 \\u-8704 !\\line\n"},
+        {"U+10FFFF", "\xf4\x8f\xbf\xbf", "\\u-9217 \\u-8193 \\line\n"},
+        {"a space after a character stays text", "\xc3\xa9 9", "\\u233  {9}\\line\n"},
+        // Bytes that are no well-formed character are written as without the setting.
+        {"lone Latin-1 letter", "caf\xe9", "caf\\'e9\\line\n"},
+        {"lone continuation byte", "\x80x", "\x80x\\line\n"},
+        {"cut short by ASCII", "\xe2\x80" "a", "\xe2\x80" "a\\line\n"},
+        {"cut short by a new lead byte", "\xe2\xc3\xa9", "\xe2\\u233 \\line\n"},
+        {"cut short by the line end", "\xc3\nb", "\xc3\\line\nb\\line\n"},
+        {"cut short by the end of the input", "\xf0\x9f\x98", "\xf0\x9f\x98\\line\n"},
+        {"overlong form", "\xc0\xaf\xe0\x80\xaf", "\\'c0\xaf\\'e0\x80\xaf\\line\n"},
+        {"surrogate code point", "\xed\xa0\x80", "\xed\xa0\x80\\line\n"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\xf4\x90\x80\x80\\line\n"},
+        {"inside a run", Esc + "[1m\xc3\xa4" + Esc + "[0m", "{\\cf1{\\b \\u228 \\b0 }}\\line\n"},
+        {"a sequence between the bytes breaks the character", "\xc3" + Esc + "[1m\xa4",
+         "\xc3{\\cf1{\\b \xa4\\line\n\\b0 }}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(body(c.input, "utf-8"), c.body) << c.name;
+    }
+}
+
+TEST(RtfGenerator, OnlyTheUtf8SettingDecodes) {
+    const std::string text = "na\xc3\xafve \xe4";
+    EXPECT_EQ(body(text, "UTF-8"), body(text, "utf-8"));
+    for (const char* encoding : {"none", "iso-8859-1", "utf8", "windows-1252", ""}) {
+        EXPECT_EQ(body(text, encoding), "na\xc3\xafve \\'e4\\line\n") << encoding;
+    }
+}
+
+TEST(RtfGenerator, Utf8CharacterAcrossTheLoopsWriteChunks) {
+    // The loop writes in chunks of some kilobytes: a character split between two of them must
+    // still come out whole.
+    std::string line;
+    for (int i = 0; i < 50000; ++i) {
+        line += "\xe2\x9c\x93";  // U+2713
+    }
+    const std::string written = body(line, "utf-8");
+    std::string expected;
+    for (int i = 0; i < 50000; ++i) {
+        expected += "\\u10003 ";
+    }
+    EXPECT_EQ(written, expected + "\\line\n");
+}
+
+// Refuses the first block of the body's text and takes everything else, as a device that was
+// full for a moment would.
+class FailsOnceBuffer : public std::streambuf {
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize length) override {
+        if (!refused && std::string(text, static_cast<std::size_t>(length)).find("caf") != std::string::npos) {
+            refused = true;
+            return 0;
+        }
+        return length;
+    }
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+
+private:
+    bool refused = false;
+};
+
+TEST(RtfGenerator, WriteFailureInTheBodyIsReported) {
+    for (const char* encoding : {"none", "utf-8"}) {
+        RtfGenerator generator;
+        generator.setEncoding(encoding);
+        std::istringstream in("caf\xc3\xa9\n");
+        FailsOnceBuffer refusing;
+        std::ostream out(&refusing);
+        EXPECT_EQ(generator.generateStream(in, out), OUTPUT_FAILED) << encoding;
+    }
+    RtfGenerator generator;
+    generator.setEncoding("utf-8");
+    EXPECT_EQ(generator.generateFileFromString(std::string(200000, 'a') + "\xc3\xa9", "/dev/full"),
+              OUTPUT_FAILED);
+}
+
+std::string readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every group of a document is closed, and none is closed that was not open.
+TEST(RtfGenerator, RealToolOutputGivesBalancedGroups) {
+    for (const char* tool : {"gcc", "ls", "git", "grep"}) {
+        const std::string input =
+            readFile(std::string(CHROMASIFT_FIXTURES) + "/" + tool + ".color.txt");
+        ASSERT_FALSE(input.empty()) << tool;
+        for (const std::string& cut : {input, input.substr(0, input.size() / 2)}) {
+            RtfGenerator generator;
+            const std::string document = generator.generateString(cut);
+            int depth = 0;
+            int lowest = 1;
+            for (std::size_t i = 0; i < document.size(); ++i) {
+                if (document[i] == '\\') {
+                    ++i;
+                } else if (document[i] == '{') {
+                    ++depth;
+                } else if (document[i] == '}') {
+                    --depth;
+                    if (i + 2 < document.size()) {
+                        lowest = std::min(lowest, depth);
+                    }
+                }
+            }
+            EXPECT_EQ(depth, 0) << tool;
+            EXPECT_GE(lowest, 1) << tool << ": the document group closed before its end";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace chromasift
