@@ -44,7 +44,7 @@ cp "$root"/tests/fixtures/*.color.txt "$build/seeds/text/"
 run_one() {
     local name=$1 extra=()
     case $name in
-        strip | html | rtf | html32) extra=("-dict=$here/escapes.dict" "$build/seeds/text") ;;
+        strip | html | html32 | rtf) extra=("-dict=$here/escapes.dict" "$build/seeds/text") ;;
     esac
     mkdir -p "$build/corpus/$name"
     "$build/fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=8192 \
