@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string_view> outputLines = linesOf(stripped);
     FUZZ_CHECK(inputLines.size() == outputLines.size());
     FUZZ_CHECK(stripped.empty() || stripped.back() == '\n');
-    for (std::size_t l = 0; l < inputLines.size() && l < outputLines.size(); ++l) {
+    for (std::size_t l = 0; l < inputLines.size(); ++l) {
         FUZZ_CHECK(isSubsequence(outputLines[l], inputLines[l]));
         if (inputLines[l].find(ESC) == std::string_view::npos) {
             FUZZ_CHECK(outputLines[l] == inputLines[l]);
