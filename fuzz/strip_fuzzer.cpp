@@ -1,5 +1,7 @@
 // Stripping: no ESC survives, stripping is idempotent, every output line is what is left of its
-// input line once bytes are removed, and interpreting the sequences changes no text.
+// input line once bytes are removed, interpreting the sequences changes no text, and where the
+// reader's chunks end makes no difference.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -117,5 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     checkTagsAlternate(input, stripped);
+
+    // The loop reads in chunks of 64 KiB. Text without ESC or line feed in front of the input
+    // moves the first chunk's end to somewhere in the input's first bytes; it must change nothing
+    // but the first line's start.
+    if (!input.empty()) {
+        const std::size_t chunk = 64 * 1024;
+        const std::size_t shift = data[0] % std::min<std::size_t>(size, 256);
+        const std::string padding(chunk - shift, 'x');
+        FUZZ_CHECK(strip(padding + input, true) == padding + stripped);
+    }
     return 0;
 }
