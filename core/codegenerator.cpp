@@ -38,19 +38,38 @@ namespace {
 constexpr char ESC = 0x1b;
 constexpr char BEL = 0x07;
 
-// Byte classes of ECMA-48 5.4 (control sequences) and 5.6 (control strings).
-constexpr bool isParameterByte(unsigned char c) {
-    return c >= 0x30 && c <= 0x3f;
+// Byte classes of ECMA-48 5.3 (escape sequences) and 5.4 (control sequences), looked up once per
+// byte while a sequence is scanned.
+enum ByteClass : unsigned char {
+    ParameterByte = 1,     // 0x30-0x3F
+    IntermediateByte = 2,  // 0x20-0x2F
+    FinalByte = 4,         // 0x40-0x7E
+    EscapeFinalByte = 8,   // 0x30-0x7E
+};
+
+constexpr std::array<unsigned char, 256> makeByteClasses() {
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        unsigned char cls = 0;
+        if (c >= 0x30 && c <= 0x3f)
+            cls |= ParameterByte;
+        if (c >= 0x20 && c <= 0x2f)
+            cls |= IntermediateByte;
+        if (c >= 0x40 && c <= 0x7e)
+            cls |= FinalByte;
+        if (c >= 0x30 && c <= 0x7e)
+            cls |= EscapeFinalByte;
+        classes[static_cast<std::size_t>(c)] = cls;
+    }
+    return classes;
 }
-constexpr bool isIntermediateByte(unsigned char c) {
-    return c >= 0x20 && c <= 0x2f;
+
+constexpr std::array<unsigned char, 256> byteClasses = makeByteClasses();
+
+constexpr bool hasClass(unsigned char c, ByteClass cls) {
+    return (byteClasses[c] & cls) != 0;
 }
-constexpr bool isFinalByte(unsigned char c) {
-    return c >= 0x40 && c <= 0x7e;
-}
-constexpr bool isEscapeFinalByte(unsigned char c) {
-    return c >= 0x30 && c <= 0x7e;
-}
+
 // "<", "=", ">", "?" open private control sequences, which are never SGR.
 constexpr bool isPrivateMarker(unsigned char c) {
     return c >= 0x3c && c <= 0x3f;
@@ -217,34 +236,67 @@ struct MaskTable {
     bool onlyEscapeSpecial = true;
 };
 
+// The tags of the last few styles. Tags depend only on the style and the settings, and the
+// settings stay fixed while a conversion runs; logs switch between a handful of styles.
+class TagCache {
+public:
+    template <class MakeTag>
+    const std::string& get(const ElementStyle& style, MakeTag makeTag) {
+        for (const Entry& entry : entries) {
+            if (entry.used && entry.style == style) {
+                return entry.tag;
+            }
+        }
+        Entry& entry = entries[next];
+        next = (next + 1) % entries.size();
+        entry.style = style;
+        entry.tag = makeTag();
+        entry.used = true;
+        return entry.tag;
+    }
+
+private:
+    struct Entry {
+        ElementStyle style;
+        std::string tag;
+        bool used = false;
+    };
+    std::array<Entry, 8> entries;
+    std::size_t next = 0;
+};
+
 // Collects output and hands it to the stream in large writes.
 class CodeGenerator::OutputBuffer {
 public:
-    explicit OutputBuffer(std::ostream& out) : out(out) { data.reserve(capacity); }
+    TagCache openTags;
+    TagCache closeTags;
+    explicit OutputBuffer(std::ostream& out) : out(out), data(new char[capacity]) {}
 
     void append(const char* text, std::size_t length) {
-        if (data.size() + length > capacity) {
+        if (size + length > capacity) {
             flush();
             if (length > capacity) {
                 out.write(text, static_cast<std::streamsize>(length));
                 return;
             }
         }
-        data.append(text, length);
+        std::memcpy(data.get() + size, text, length);
+        size += length;
     }
     void append(const std::string& text) { append(text.data(), text.size()); }
 
     void flush() {
-        if (!data.empty()) {
-            out.write(data.data(), static_cast<std::streamsize>(data.size()));
-            data.clear();
+        if (size > 0) {
+            out.write(data.get(), static_cast<std::streamsize>(size));
+            size = 0;
         }
     }
 
 private:
     static constexpr std::size_t capacity = 64 * 1024;
     std::ostream& out;
-    std::string data;
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
 };
 
 CodeGenerator* CodeGenerator::getInstance(OutputType type) {
@@ -434,7 +486,9 @@ void CodeGenerator::processRootState() {
     // an ESC come out unchanged and can be copied as a block.
     const bool copyPlainLines = masks.onlyEscapeSpecial && lineBreak == "\n";
     std::string_view line;
-    for (;;) {
+    // Once the output has failed (a full disk, a closed pipe) nothing more can be written, and
+    // reading on would keep an endless input going.
+    while (!outStream->fail()) {
         if (copyPlainLines) {
             const std::string_view block = reader.takeLinesWithout(ESC);
             if (!block.empty()) {
@@ -487,30 +541,26 @@ void CodeGenerator::scanLine(std::string_view line, const MaskTable& masks, Outp
 
 std::size_t CodeGenerator::skipEscape(std::string_view line, std::size_t escape,
                                       OutputBuffer& out) {
+    const unsigned char* const text = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t length = line.size();
-    const auto byteAt = [&line](std::size_t index) {
-        return static_cast<unsigned char>(line[index]);
-    };
     if (escape + 1 >= length) {
         return escape + 1;  // a lone ESC at the end of the line
     }
-    const unsigned char introducer = byteAt(escape + 1);
+    const unsigned char introducer = text[escape + 1];
 
     if (introducer == '[') {
         // CSI, ECMA-48 5.4: parameter bytes, intermediate bytes, one final byte.
         std::size_t j = escape + 2;
-        while (j < length && isParameterByte(byteAt(j))) {
+        while (j < length && hasClass(text[j], ParameterByte)) {
             ++j;
         }
         const std::size_t intermediates = j;
-        while (j < length && isIntermediateByte(byteAt(j))) {
+        while (j < length && hasClass(text[j], IntermediateByte)) {
             ++j;
         }
-        if (j < length && isFinalByte(byteAt(j))) {
-            const bool isPrivate =
-                intermediates > escape + 2 && isPrivateMarker(byteAt(escape + 2));
-            const bool isSgr = byteAt(j) == 'm' && intermediates == j && !isPrivate;
-            if (isSgr && !plainOutput) {
+        if (j < length && hasClass(text[j], FinalByte)) {
+            if (text[j] == 'm' && intermediates == j && !plainOutput &&
+                !(intermediates > escape + 2 && isPrivateMarker(text[escape + 2]))) {
                 applySgr(line.substr(escape, j - escape + 1), out);
             }
             return j + 1;
@@ -523,11 +573,10 @@ std::size_t CodeGenerator::skipEscape(std::string_view line, std::size_t escape,
         // the line, later ones cannot find one either: that keeps a line of many OSCs linear.
         if (escape + 2 < oscTerminatorAbsentFrom) {
             for (std::size_t j = escape + 2; j < length; ++j) {
-                if (byteAt(j) == static_cast<unsigned char>(BEL)) {
+                if (text[j] == BEL) {
                     return j + 1;
                 }
-                if (byteAt(j) == static_cast<unsigned char>(ESC) && j + 1 < length &&
-                    byteAt(j + 1) == '\\') {
+                if (text[j] == ESC && j + 1 < length && text[j + 1] == '\\') {
                     return j + 2;
                 }
             }
@@ -538,10 +587,10 @@ std::size_t CodeGenerator::skipEscape(std::string_view line, std::size_t escape,
 
     // Other escape sequences, ECMA-48 5.3: intermediate bytes, then a final byte ("(B", "7", "M").
     std::size_t j = escape + 1;
-    while (j < length && isIntermediateByte(byteAt(j))) {
+    while (j < length && hasClass(text[j], IntermediateByte)) {
         ++j;
     }
-    if (j < length && isEscapeFinalByte(byteAt(j))) {
+    if (j < length && hasClass(text[j], EscapeFinalByte)) {
         return j + 1;
     }
     return escape + 1;
@@ -549,7 +598,7 @@ std::size_t CodeGenerator::skipEscape(std::string_view line, std::size_t escape,
 
 void CodeGenerator::applySgr(std::string_view sequence, OutputBuffer& out) {
     if (!currentStyle.isReset()) {
-        out.append(getCloseTag());
+        out.append(out.closeTags.get(currentStyle, [this] { return getCloseTag(); }));
     }
     if (sequence.size() == 3) {
         interpretParameters("0");  // ESC "[m": an empty list means the default, 0
@@ -557,7 +606,7 @@ void CodeGenerator::applySgr(std::string_view sequence, OutputBuffer& out) {
         interpretParameters(sequence.substr(2, sequence.size() - 3));
     }
     if (!currentStyle.isReset()) {
-        out.append(getOpenTag());
+        out.append(out.openTags.get(currentStyle, [this] { return getOpenTag(); }));
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 
@@ -44,7 +46,7 @@ public:
     using ByteText = std::string (*)(unsigned char);
 
     UnicodeEscapingBuffer(std::streambuf* target, ByteText byteText)
-        : target(target), byteText(byteText) {}
+        : target(target), byteText(byteText), out(new char[Capacity]) {}
 
     // Writes what an unfinished sequence held back; the last call before the text ends.
     bool finish() {
@@ -58,23 +60,15 @@ protected:
         const auto* bytes = reinterpret_cast<const unsigned char*>(text);
         const auto* const end = bytes + length;
         while (bytes < end) {
-            // Most of a document is ASCII: pass it on in runs.
             if (needed == 0 && *bytes < 0x80) {
-                const auto* runEnd = bytes;
-                while (runEnd < end && *runEnd < 0x80) {
-                    ++runEnd;
-                }
-                out.append(reinterpret_cast<const char*>(bytes),
-                           static_cast<std::size_t>(runEnd - bytes));
+                const unsigned char* runEnd = endOfAscii(bytes, end);
+                append(reinterpret_cast<const char*>(bytes),
+                       static_cast<std::size_t>(runEnd - bytes));
                 bytes = runEnd;
-                if (out.size() >= flushSize) {
-                    flushOut();
-                }
-                continue;
+            } else {
+                put(*bytes++);
             }
-            put(*bytes++);
         }
-        flushOut();
         return failed ? 0 : length;
     }
 
@@ -92,6 +86,23 @@ protected:
     }
 
 private:
+    // Most of a document is ASCII; it is found eight bytes at a time and passed on in runs.
+    static const unsigned char* endOfAscii(const unsigned char* from, const unsigned char* end) {
+        constexpr std::uint64_t highBits = 0x8080808080808080u;
+        while (end - from >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, from, sizeof word);
+            if ((word & highBits) != 0) {
+                break;
+            }
+            from += 8;
+        }
+        while (from < end && *from < 0x80) {
+            ++from;
+        }
+        return from;
+    }
+
     // Well-formed UTF-8 (the Unicode standard's table of byte sequences): the lead byte fixes the
     // length and the range of the second byte, which excludes overlong forms, surrogates and
     // values above U+10FFFF.
@@ -111,7 +122,8 @@ private:
             dropPending();
         }
         if (c < 0x80) {
-            out += static_cast<char>(c);
+            const char ascii = static_cast<char>(c);
+            append(&ascii, 1);
         } else if (c >= 0xc2 && c <= 0xdf) {
             start(c, 1, c & 0x1fu, 0x80, 0xbf);
         } else if (c >= 0xe0 && c <= 0xef) {
@@ -119,10 +131,7 @@ private:
         } else if (c >= 0xf0 && c <= 0xf4) {
             start(c, 3, c & 0x07u, c == 0xf0 ? 0x90 : 0x80, c == 0xf4 ? 0x8f : 0xbf);
         } else {
-            out += byteText(c);
-        }
-        if (out.size() >= flushSize) {
-            flushOut();
+            append(byteText(c));
         }
     }
 
@@ -139,7 +148,7 @@ private:
     // The bytes of a sequence cut short are no character: each is written on its own.
     void dropPending() {
         for (int i = 0; i < pendingLength; ++i) {
-            out += byteText(pending[i]);
+            append(byteText(pending[i]));
         }
         pendingLength = 0;
         needed = 0;
@@ -159,25 +168,55 @@ private:
     }
 
     void writeUnit(std::uint32_t unit) {
-        out += "\\u";
-        out += std::to_string(unit > 0x7fff ? static_cast<long>(unit) - 0x10000
-                                            : static_cast<long>(unit));
-        out += ' ';
+        char text[9];  // "\\u-32768 "
+        char* digits = text + sizeof text;
+        *--digits = ' ';
+        const bool negative = unit > 0x7fff;
+        std::uint32_t magnitude = negative ? 0x10000 - unit : unit;
+        do {
+            *--digits = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative) {
+            *--digits = '-';
+        }
+        *--digits = 'u';
+        *--digits = '\\';
+        append(digits, static_cast<std::size_t>(text + sizeof text - digits));
+    }
+
+    void append(const std::string& text) { append(text.data(), text.size()); }
+
+    void append(const char* text, std::size_t length) {
+        if (used + length > Capacity) {
+            flushOut();
+            if (length > Capacity) {
+                write(text, length);
+                return;
+            }
+        }
+        std::memcpy(out.get() + used, text, length);
+        used += length;
     }
 
     void flushOut() {
-        if (!out.empty() && !failed) {
-            const auto size = static_cast<std::streamsize>(out.size());
-            failed = target->sputn(out.data(), size) != size;
-        }
-        out.clear();
+        write(out.get(), used);
+        used = 0;
     }
 
-    static constexpr std::size_t flushSize = 64 * 1024;
+    void write(const char* text, std::size_t length) {
+        if (length != 0 && !failed) {
+            const auto size = static_cast<std::streamsize>(length);
+            failed = target->sputn(text, size) != size;
+        }
+    }
+
+    static constexpr std::size_t Capacity = 64 * 1024;
 
     std::streambuf* target;
     ByteText byteText;
-    std::string out;
+    std::unique_ptr<char[]> out;
+    std::size_t used = 0;
     unsigned char pending[4] = {};
     int pendingLength = 0;
     int needed = 0;

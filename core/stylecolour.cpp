@@ -111,6 +111,10 @@ std::string StyleColour::int2str(int value, std::ios_base& (*base)(std::ios_base
     // Every tag of every styled run asks for six components, so the two bases the formats use are
     // written directly; the result equals a stream's with width 2 and fill '0'.
     if (base == static_cast<std::ios_base& (*)(std::ios_base&)>(std::hex)) {
+        if (value >= 0 && value <= 0xff) {
+            const char digits[2] = {hexDigits[value >> 4], hexDigits[value & 0xf]};
+            return std::string(digits, 2);
+        }
         unsigned int bits = static_cast<unsigned int>(value);
         char digits[8];
         int count = 0;

@@ -266,6 +266,26 @@ TEST(EntryPoints, ReadErrorIsNotTheEndOfInput) {
     EXPECT_EQ(generator.generateStringFromFile((dir / "adir").string()), "");
 }
 
+// An input that never ends, one line after another.
+class EndlessLines : public std::streambuf {
+protected:
+    int_type underflow() override {
+        setg(line, line, line + sizeof line);
+        return traits_type::to_int_type(line[0]);
+    }
+
+private:
+    char line[4] = {'a', 'b', 'c', '\n'};
+};
+
+TEST(EntryPoints, StopsReadingOnceTheOutputFailed) {
+    EndlessLines endless;
+    std::istream in(&endless);
+    std::ofstream full("/dev/full");
+    PlaintextGenerator generator;
+    EXPECT_EQ(generator.generateStream(in, full), OUTPUT_FAILED);
+}
+
 TEST(EntryPoints, CallerStreams) {
     PlaintextGenerator generator;
     generator.setPlainOutput(true);

@@ -52,11 +52,24 @@ TEST(HtmlGenerator, MaskCharacter) {
         std::string text;
     };
     const Case cases[] = {
-        {'"', "&quot;"}, {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'@', "&#64;"},
-        {'\'', "'"},     {'a', "a"},     {' ', " "},    {'\t', "\t"},  // kept: a tab stop inside
-                                                                       // pre
-        {'\r', ""},      {0, ""},        {27, ""},      {31, ""},      {127, "\x7f"},
-        {128, "\x80"},   {233, "\xe9"},  {255, "\xff"},
+        {'"', "&quot;"},
+        {'&', "&amp;"},
+        {'<', "&lt;"},
+        {'>', "&gt;"},
+        {'@', "&#64;"},
+        {'\'', "'"},
+        {'a', "a"},
+        {' ', " "},
+        {'\t', "\t"},  // kept: a tab stop inside
+                       // pre
+        {'\r', ""},
+        {0, ""},
+        {27, ""},
+        {31, ""},
+        {127, "\x7f"},
+        {128, "\x80"},
+        {233, "\xe9"},
+        {255, "\xff"},
     };
     HtmlGenerator generator;
     for (const Case& c : cases) {

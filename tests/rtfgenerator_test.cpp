@@ -192,7 +192,8 @@ TEST(RtfGenerator, Utf8TextAsUnicodeEscapes) {
     };
     const Case cases[] = {
         {"two bytes", "na\xc3\xafve", "na\\u239 ve\\line\n"},
-        {"three bytes above U+7FFF are negative", "\xe6\x97\xa5\xe2\x80\x94", "\\u26085 \\u8212 \\line\n"},
+        {"three bytes above U+7FFF are negative", "\xe6\x97\xa5\xe2\x80\x94",
+         "\\u26085 \\u8212 \\line\n"},
         {"U+FFFF", "\xef\xbf\xbf", "\\u-1 \\line\n"},
         {"four bytes give a surrogate pair", "\xf0\x9f\x98\x80!", "\\u-10179 \\u-8704 !\\line\n"},
         {"U+10FFFF", "\xf4\x8f\xbf\xbf", "\\u-9217 \\u-8193 \\line\n"},
@@ -200,7 +201,11 @@ TEST(RtfGenerator, Utf8TextAsUnicodeEscapes) {
         // Bytes that are no well-formed character are written as without the setting.
         {"lone Latin-1 letter", "caf\xe9", "caf\\'e9\\line\n"},
         {"lone continuation byte", "\x80x", "\x80x\\line\n"},
-        {"cut short by ASCII", "\xe2\x80" "a", "\xe2\x80" "a\\line\n"},
+        {"cut short by ASCII",
+         "\xe2\x80"
+         "a",
+         "\xe2\x80"
+         "a\\line\n"},
         {"cut short by a new lead byte", "\xe2\xc3\xa9", "\xe2\\u233 \\line\n"},
         {"cut short by the line end", "\xc3\nb", "\xc3\\line\nb\\line\n"},
         {"cut short by the end of the input", "\xf0\x9f\x98", "\xf0\x9f\x98\\line\n"},
@@ -244,7 +249,8 @@ TEST(RtfGenerator, Utf8CharacterAcrossTheLoopsWriteChunks) {
 class FailsOnceBuffer : public std::streambuf {
 protected:
     std::streamsize xsputn(const char* text, std::streamsize length) override {
-        if (!refused && std::string(text, static_cast<std::size_t>(length)).find("caf") != std::string::npos) {
+        if (!refused &&
+            std::string(text, static_cast<std::size_t>(length)).find("caf") != std::string::npos) {
             refused = true;
             return 0;
         }

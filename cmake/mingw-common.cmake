@@ -1,0 +1,12 @@
+# Shared by the mingw-w64 toolchain files, which set CHROMASIFT_MINGW_TRIPLET and the processor.
+# The posix thread model: the win32 one has no std::thread or std::mutex.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${CHROMASIFT_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${CHROMASIFT_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${CHROMASIFT_MINGW_TRIPLET}-windres)
+set(CMAKE_OBJDUMP ${CHROMASIFT_MINGW_TRIPLET}-objdump)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${CHROMASIFT_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,0 +1,43 @@
+#ifndef CHROMASIFT_PLUGIN_NPPCHROMASIFTPLUGIN_H
+#define CHROMASIFT_PLUGIN_NPPCHROMASIFTPLUGIN_H
+
+#include <cstdint>
+
+#include "hostinterface.h"
+#include "outputtype.h"
+
+// The plug-in's exports, called by the host with C linkage and its default calling convention.
+CHROMASIFT_EXPORT void setInfo(NppData data);
+CHROMASIFT_EXPORT const HostChar* getName();
+CHROMASIFT_EXPORT FuncItem* getFuncsArray(int* count);
+CHROMASIFT_EXPORT void beNotified(SCNotification* notification);
+CHROMASIFT_EXPORT std::intptr_t messageProc(unsigned int message, std::uintptr_t wParam,
+                                            std::intptr_t lParam);
+#ifdef CHROMASIFT_UNICODE
+// Tells the host that names and records are in the wide form.
+CHROMASIFT_EXPORT int isUnicode();
+#endif
+
+namespace chromasift::plugin {
+
+inline constexpr int CommandCount = 8;
+
+// Menu commands, in menu order.
+void pfStripANSI();
+void pfExportHTML();
+void pfExportRTF();
+void pfdummy();
+void pfhelp();
+void pfhGlowpaintweb();
+void pfabout();
+
+// Strips every escape sequence from the active view's document; true when a text was written back.
+bool cleanBuffer();
+// Exports the active view's document as HTML or RTF; true when the file was written.
+bool exportFile(OutputType type);
+// Shows the save dialog over fileName (which holds the proposed name); non-zero when confirmed.
+int saveFile(HostChar* fileName, int maxLength, const HostChar* filter);
+
+}  // namespace chromasift::plugin
+
+#endif

@@ -1,0 +1,953 @@
+// A stand-in for the editor: loads the plug-in DLL, plays the host with real windows whose window
+// procedures answer the host and editor messages from documents in memory, runs the commands and
+// checks what they did. The save dialog, the message boxes and the shell are replaced by
+// recorders through the DLL's import address table, so nothing waits for a user or a display.
+//
+// Usage: pluginhost DLL GROUP, GROUP one of exports, boxes, strip, export. Prints one line per
+// case ("ok NAME" or "FAIL NAME: ..."); the exit status is 0 only when every case passed.
+
+// <windows.h> comes first: the other system headers rely on its types.
+#include <windows.h>
+
+#include <commdlg.h>
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hostinterface.h"
+#include "version.h"
+
+namespace {
+
+using HostString = std::basic_string<HostChar>;
+
+#ifdef CHROMASIFT_UNICODE
+using SaveDialogRecord = OPENFILENAMEW;
+constexpr bool WideBuild = true;
+constexpr char MessageBoxImport[] = "MessageBoxW";
+constexpr char ShellExecuteImport[] = "ShellExecuteW";
+constexpr char SaveDialogImport[] = "GetSaveFileNameW";
+constexpr UINT SaveDialogRecordSize = sizeof(OPENFILENAMEW);
+#else
+using SaveDialogRecord = OPENFILENAMEA;
+constexpr bool WideBuild = false;
+constexpr char MessageBoxImport[] = "MessageBoxA";
+constexpr char ShellExecuteImport[] = "ShellExecuteA";
+constexpr char SaveDialogImport[] = "GetSaveFileNameA";
+// The record without the fields of later systems.
+constexpr UINT SaveDialogRecordSize = 76;
+#endif
+
+// ---- reporting ----------------------------------------------------------------------------------
+
+int failureCount = 0;
+std::string currentCase;
+bool currentCaseFailed = false;
+
+std::string printable(const std::string& bytes) {
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+HostString hostString(const std::string& ascii) {
+    return HostString(ascii.begin(), ascii.end());
+}
+
+void check(bool passed, const std::string& what) {
+    if (!passed) {
+        std::printf("FAIL %s: %s\n", currentCase.c_str(), what.c_str());
+        currentCaseFailed = true;
+    }
+}
+
+void checkEqual(const std::string& actual, const std::string& expected, const std::string& what) {
+    check(actual == expected,
+          what + " is " + printable(actual) + ", expected " + printable(expected));
+}
+
+#ifdef CHROMASIFT_UNICODE
+std::string utf8(const HostString& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+    return out;
+}
+
+void checkEqual(const HostString& actual, const HostString& expected, const std::string& what) {
+    checkEqual(utf8(actual), utf8(expected), what);
+}
+#endif
+
+void runCase(const std::string& name, const std::function<void()>& body) {
+    currentCase = name;
+    currentCaseFailed = false;
+    body();
+    if (currentCaseFailed) {
+        ++failureCount;
+    } else {
+        std::printf("ok %s\n", name.c_str());
+    }
+}
+
+LONG WINAPI reportCrash(EXCEPTION_POINTERS* info) {
+    std::printf("FAIL %s: crashed with exception 0x%08lx\n", currentCase.c_str(),
+                static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode));
+    std::fflush(stdout);
+    ExitProcess(70);
+}
+
+// ---- the editor
+// -----------------------------------------------------------------------------------
+
+struct EditorDocument {
+    std::string text;
+    std::vector<std::string> calls;
+    // When set, SCI_GETLENGTH reports this instead of the text's length.
+    std::optional<LRESULT> reportedLength;
+    UINT codePage = 0;
+};
+
+struct MessageBoxCall {
+    HWND owner;
+    HostString text;
+    HostString title;
+    UINT style;
+};
+
+struct ShellCall {
+    HWND owner;
+    HostString operation;
+    HostString file;
+    bool hasParameters;
+    HostString directory;
+    INT showCommand;
+};
+
+struct DialogCall {
+    SaveDialogRecord record;
+    HostString filter;  // up to and including the closing double NUL
+    HostString proposedName;
+};
+
+struct Host {
+    HWND mainWindow = nullptr;
+    HWND views[2] = {nullptr, nullptr};
+    EditorDocument documents[2];
+    int activeView = 0;
+    HostString fileName;
+    std::vector<std::string> mainWindowCalls;
+    std::vector<MessageBoxCall> messageBoxes;
+    std::vector<ShellCall> shellCalls;
+    std::vector<DialogCall> dialogs;
+    // The path the user "chooses"; nothing means the dialog is cancelled.
+    std::optional<HostString> dialogAnswer;
+
+    void reset() {
+        for (EditorDocument& document : documents) {
+            document = EditorDocument{};
+        }
+        activeView = 0;
+        fileName.clear();
+        mainWindowCalls.clear();
+        messageBoxes.clear();
+        shellCalls.clear();
+        dialogs.clear();
+        dialogAnswer.reset();
+    }
+
+    bool nothingCalled() const {
+        return mainWindowCalls.empty() && documents[0].calls.empty() &&
+               documents[1].calls.empty() && messageBoxes.empty() && shellCalls.empty() &&
+               dialogs.empty();
+    }
+};
+
+Host host;
+
+std::string messageName(UINT message) {
+    switch (message) {
+        case NPPM_GETCURRENTSCINTILLA:
+            return "NPPM_GETCURRENTSCINTILLA";
+        case NPPM_GETFILENAME:
+            return "NPPM_GETFILENAME";
+        case SCI_ADDTEXT:
+            return "SCI_ADDTEXT";
+        case SCI_CLEARALL:
+            return "SCI_CLEARALL";
+        case SCI_GETLENGTH:
+            return "SCI_GETLENGTH";
+        case SCI_BEGINUNDOACTION:
+            return "SCI_BEGINUNDOACTION";
+        case SCI_ENDUNDOACTION:
+            return "SCI_ENDUNDOACTION";
+        case SCI_GETCODEPAGE:
+            return "SCI_GETCODEPAGE";
+        case SCI_SETTEXT:
+            return "SCI_SETTEXT";
+        case SCI_GETTEXT:
+            return "SCI_GETTEXT";
+        default:
+            return "message " + std::to_string(message);
+    }
+}
+
+std::string joined(const std::vector<std::string>& calls) {
+    std::string out;
+    for (const std::string& call : calls) {
+        out += (out.empty() ? "" : " ") + call;
+    }
+    return out;
+}
+
+LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case NPPM_GETCURRENTSCINTILLA:
+            host.mainWindowCalls.push_back(messageName(message));
+            *reinterpret_cast<int*>(lParam) = host.activeView;
+            return TRUE;
+        case NPPM_GETFILENAME: {
+            host.mainWindowCalls.push_back(messageName(message));
+            // The editor copies at most the buffer's capacity, which the wide interface passes.
+            const std::size_t capacity =
+                WideBuild ? static_cast<std::size_t>(wParam) : static_cast<std::size_t>(MAX_PATH);
+            auto* buffer = reinterpret_cast<HostChar*>(lParam);
+            const std::size_t length = std::min(host.fileName.size(), capacity - 1);
+            std::memcpy(buffer, host.fileName.data(), length * sizeof(HostChar));
+            buffer[length] = 0;
+            return TRUE;
+        }
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK viewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* document = reinterpret_cast<EditorDocument*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (document == nullptr || message < 2000 || message >= 3000) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    document->calls.push_back(messageName(message));
+    switch (message) {
+        case SCI_GETLENGTH:
+            return document->reportedLength.value_or(static_cast<LRESULT>(document->text.size()));
+        case SCI_GETTEXT: {
+            // wParam is the buffer's size, room for the terminating NUL included.
+            if (wParam == 0) {
+                return 0;
+            }
+            const std::size_t count =
+                std::min(static_cast<std::size_t>(wParam) - 1, document->text.size());
+            auto* buffer = reinterpret_cast<char*>(lParam);
+            std::memcpy(buffer, document->text.data(), count);
+            buffer[count] = '\0';
+            return static_cast<LRESULT>(count);
+        }
+        case SCI_SETTEXT:
+            document->text = reinterpret_cast<const char*>(lParam);
+            return 0;
+        case SCI_CLEARALL:
+            document->text.clear();
+            return 0;
+        case SCI_ADDTEXT:
+            document->text.append(reinterpret_cast<const char*>(lParam), wParam);
+            return 0;
+        case SCI_GETCODEPAGE:
+            return document->codePage;
+        default:
+            return 0;
+    }
+}
+
+bool createWindows() {
+    WNDCLASSA mainClass{};
+    mainClass.lpfnWndProc = mainWindowProcedure;
+    mainClass.hInstance = GetModuleHandleA(nullptr);
+    mainClass.lpszClassName = "ChromasiftTestHost";
+    WNDCLASSA viewClass{};
+    viewClass.lpfnWndProc = viewProcedure;
+    viewClass.hInstance = GetModuleHandleA(nullptr);
+    viewClass.lpszClassName = "ChromasiftTestView";
+    if (RegisterClassA(&mainClass) == 0 || RegisterClassA(&viewClass) == 0) {
+        return false;
+    }
+    host.mainWindow =
+        CreateWindowExA(0, "ChromasiftTestHost", "Chromasift test host", WS_OVERLAPPEDWINDOW, 0, 0,
+                        400, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (host.mainWindow == nullptr) {
+        return false;
+    }
+    for (int view = 0; view < 2; ++view) {
+        host.views[view] =
+            CreateWindowExA(0, "ChromasiftTestView", "", WS_CHILD, 0, 0, 200, 100, host.mainWindow,
+                            nullptr, GetModuleHandleA(nullptr), nullptr);
+        if (host.views[view] == nullptr) {
+            return false;
+        }
+        SetWindowLongPtrA(host.views[view], GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(&host.documents[view]));
+    }
+    return true;
+}
+
+// ---- the recorders that replace the dialogs -----------------------------------------------------
+
+int WINAPI recordMessageBox(HWND owner, const HostChar* text, const HostChar* title, UINT style) {
+    host.messageBoxes.push_back(
+        {owner, text ? text : HostString(), title ? title : HostString(), style});
+    return IDOK;
+}
+
+HINSTANCE WINAPI recordShellExecute(HWND owner, const HostChar* operation, const HostChar* file,
+                                    const HostChar* parameters, const HostChar* directory,
+                                    INT showCommand) {
+    host.shellCalls.push_back({owner, operation ? operation : HostString(),
+                               file ? file : HostString(), parameters != nullptr,
+                               directory ? directory : HostString(), showCommand});
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
+BOOL WINAPI recordSaveDialog(SaveDialogRecord* record) {
+    DialogCall call{};
+    // Only as many bytes as the caller says its record has.
+    std::memcpy(&call.record, record, std::min<std::size_t>(record->lStructSize, sizeof *record));
+    if (record->lpstrFilter != nullptr) {
+        const HostChar* end = record->lpstrFilter;
+        while (end[0] != 0 || end[1] != 0) {
+            ++end;
+        }
+        call.filter.assign(record->lpstrFilter, end + 2);
+    }
+    if (record->lpstrFile != nullptr) {
+        call.proposedName = record->lpstrFile;
+    }
+    host.dialogs.push_back(call);
+    if (!host.dialogAnswer || record->lpstrFile == nullptr ||
+        host.dialogAnswer->size() >= record->nMaxFile) {
+        return FALSE;
+    }
+    std::memcpy(record->lpstrFile, host.dialogAnswer->c_str(),
+                (host.dialogAnswer->size() + 1) * sizeof(HostChar));
+    return TRUE;
+}
+
+// Points the DLL's import of `function` from `library` at `replacement`.
+bool patchImport(HMODULE module, const char* library, const char* function, void* replacement) {
+    auto* base = reinterpret_cast<BYTE*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0) {
+        return false;
+    }
+    for (auto* descriptor =
+             reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         descriptor->Name != 0; ++descriptor) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + descriptor->Name), library) != 0) {
+            continue;
+        }
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
+                continue;
+            }
+            const auto* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) {
+                continue;
+            }
+            DWORD previous = 0;
+            if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
+                                &previous)) {
+                return false;
+            }
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, previous, &previous);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- the plug-in
+// ------------------------------------------------------------------------------------
+
+using SetInfoFunction = void (*)(NppData);
+using GetNameFunction = const HostChar* (*)();
+using GetFuncsArrayFunction = FuncItem* (*)(int*);
+using BeNotifiedFunction = void (*)(SCNotification*);
+using MessageProcFunction = LRESULT (*)(UINT, WPARAM, LPARAM);
+using IsUnicodeFunction = BOOL (*)();
+
+struct Plugin {
+    HMODULE module = nullptr;
+    SetInfoFunction setInfo = nullptr;
+    GetNameFunction getName = nullptr;
+    GetFuncsArrayFunction getFuncsArray = nullptr;
+    BeNotifiedFunction beNotified = nullptr;
+    MessageProcFunction messageProc = nullptr;
+    IsUnicodeFunction isUnicode = nullptr;
+    FuncItem* items = nullptr;
+    int itemCount = 0;
+};
+
+template <typename Function>
+Function exported(HMODULE module, const char* name) {
+    // Through a generic function pointer: the cast from FARPROC itself warns.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+Plugin plugin;
+
+// Runs menu entry `index` as the editor does when the user picks it.
+void runItem(int index) {
+    host.mainWindowCalls.clear();
+    plugin.items[index].function();
+}
+
+const char* const ItemNames[] = {"Strip ANSI sequences from buffer",
+                                 "Export to HTML",
+                                 "Export to RTF",
+                                 "----",
+                                 "Help",
+                                 "Chromasift website",
+                                 "-----",
+                                 "About Chromasift"};
+constexpr int StripItem = 0;
+constexpr int HtmlItem = 1;
+constexpr int RtfItem = 2;
+constexpr int HelpItem = 4;
+constexpr int WebsiteItem = 5;
+constexpr int AboutItem = 7;
+
+// ---- the cases
+// ----------------------------------------------------------------------------------------
+
+void exportsCases() {
+    runCase("the host's exports are present", [] {
+        check(plugin.setInfo && plugin.getName && plugin.getFuncsArray && plugin.beNotified &&
+                  plugin.messageProc,
+              "one of setInfo, getName, getFuncsArray, beNotified, messageProc is missing");
+        check((plugin.isUnicode != nullptr) == WideBuild,
+              WideBuild ? "isUnicode is missing" : "isUnicode is exported by a single-byte build");
+        if (plugin.isUnicode != nullptr) {
+            check(plugin.isUnicode() == TRUE, "isUnicode does not return TRUE");
+        }
+    });
+    runCase("getName",
+            [] { checkEqual(HostString(plugin.getName()), hostString("Chromasift"), "the name"); });
+    runCase("getFuncsArray gives the same eight entries every time", [] {
+        int count = -1;
+        FuncItem* again = plugin.getFuncsArray(&count);
+        check(count == 8, "count is " + std::to_string(count));
+        check(again == plugin.items, "a second call returned another table");
+        for (int index = 0; index < 8; ++index) {
+            const FuncItem& item = plugin.items[index];
+            const std::string entry = "entry " + std::to_string(index);
+            checkEqual(HostString(item.itemName), hostString(ItemNames[index]), entry + " name");
+            check(item.function != nullptr, entry + " has no function");
+            check(item.commandId == 0 && !item.initiallyChecked && item.shortcut == nullptr,
+                  entry + " has a command id, check mark or shortcut set");
+        }
+    });
+    runCase("notifications, messages and dividers have no effect", [] {
+        host.reset();
+        host.documents[0].text = "\x1b[31mred";
+        SCNotification notification{reinterpret_cast<WindowHandle>(host.views[0]), 0, 2001};
+        plugin.beNotified(nullptr);
+        plugin.beNotified(&notification);
+        for (UINT message : {0u, static_cast<UINT>(WM_COMMAND), 2028u, 0xffffu}) {
+            check(plugin.messageProc(message, 1, 2) == 0,
+                  "messageProc(" + std::to_string(message) + ") is not 0");
+        }
+        runItem(3);
+        runItem(6);
+        check(host.nothingCalled(), "something was called");
+        checkEqual(host.documents[0].text, "\x1b[31mred", "the document");
+    });
+}
+
+void checkMessageBox(const std::string& text, const std::string& title) {
+    check(host.messageBoxes.size() == 1,
+          std::to_string(host.messageBoxes.size()) + " message boxes shown");
+    if (host.messageBoxes.size() == 1) {
+        const MessageBoxCall& box = host.messageBoxes[0];
+        check(box.owner == host.mainWindow, "the owner is not the host's main window");
+        checkEqual(box.text, hostString(text), "the text");
+        checkEqual(box.title, hostString(title), "the title");
+        check(box.style == (MB_OK | MB_ICONINFORMATION),
+              "the style is " + std::to_string(box.style));
+    }
+    check(host.dialogs.empty() && host.shellCalls.empty(), "another dialog was used");
+}
+
+void boxesCases() {
+    runCase("help box", [] {
+        host.reset();
+        runItem(HelpItem);
+        checkMessageBox(std::string("This plugin removes ANSI escape sequences from the current "
+                                    "text buffer or exports them to coloured HTML or RTF files.\r\n"
+                                    "Please refer to ") +
+                            chromasift::DocumentationAddress +
+                            " for documentation.\r\n\r\nHave fun!\r\n",
+                        "Chromasift Plugin Help");
+    });
+    runCase("about box", [] {
+        host.reset();
+        runItem(AboutItem);
+        checkMessageBox(std::string("Chromasift N++ Plugin version 0.1 (Chromasift core: ") +
+                            chromasift::CoreVersion +
+                            ")\r\n\r\nPlease do not post Chromasift bugs in the Notepad++ bug "
+                            "tracker unless you believe\r\nthe cause is Notepad++ and not "
+                            "Chromasift.\r\n\r\nVisit " +
+                            chromasift::HomePageHost +
+                            " to get the full-featured open source Chromasift program!",
+                        "About Chromasift Plugin");
+    });
+    runCase("website opens the home page shown normally", [] {
+        host.reset();
+        runItem(WebsiteItem);
+        check(host.shellCalls.size() == 1, std::to_string(host.shellCalls.size()) + " shell calls");
+        if (host.shellCalls.size() == 1) {
+            const ShellCall& call = host.shellCalls[0];
+            check(call.owner == host.mainWindow, "the owner is not the host's main window");
+            checkEqual(call.operation, hostString("open"), "the operation");
+            checkEqual(call.file, hostString(chromasift::HomePageAddress), "the file");
+            check(!call.hasParameters, "parameters were passed");
+            checkEqual(call.directory, hostString("."), "the directory");
+            check(call.showCommand == SW_SHOWNORMAL,
+                  "the show command is " + std::to_string(call.showCommand));
+        }
+        check(host.messageBoxes.empty() && host.dialogs.empty(), "a dialog was shown");
+    });
+}
+
+struct StripCase {
+    const char* name;
+    int activeView;
+    std::string document;
+    std::optional<LRESULT> reportedLength;
+    std::string expected;
+    const char* expectedCalls;
+};
+
+// A length whose buffer the plug-in cannot allocate: beyond a 32-bit process's address space,
+// or beyond what a string can hold in a 64-bit one.
+constexpr LRESULT TooLargeForMemory =
+    sizeof(LRESULT) == 4 ? LRESULT{0x7ffffff0} : static_cast<LRESULT>(INTPTR_MAX - 16);
+
+void stripCases() {
+    using namespace std::string_literals;
+    const StripCase cases[] = {
+        {"strip removes sequences and keeps CRLF",
+         0,
+         "\x1b[1;31mred\x1b[0m text\r\nnext"s,
+         {},
+         "red text\r\nnext\n"s,
+         "SCI_GETLENGTH SCI_GETTEXT SCI_SETTEXT"},
+        {"strip works on the second view",
+         1,
+         "abc"s,
+         {},
+         "abc\n"s,
+         "SCI_GETLENGTH SCI_GETTEXT SCI_SETTEXT"},
+        {"strip of a lone sequence leaves a line end",
+         0,
+         "\x1b[31m"s,
+         {},
+         "\n"s,
+         "SCI_GETLENGTH SCI_GETTEXT SCI_SETTEXT"},
+        {"strip of an empty document changes nothing", 0, ""s, {}, ""s, "SCI_GETLENGTH"},
+        {"strip keeps the text after a NUL, as one undo step",
+         1,
+         "a\x1b[31m\0b\x1b[0m"s,
+         {},
+         "a\0b\n"s,
+         "SCI_GETLENGTH SCI_GETTEXT SCI_BEGINUNDOACTION SCI_CLEARALL SCI_ADDTEXT "
+         "SCI_ENDUNDOACTION"},
+        {"strip of a document too large for memory leaves it alone", 0, "abc"s, TooLargeForMemory,
+         "abc"s, "SCI_GETLENGTH"},
+    };
+    for (const StripCase& c : cases) {
+        runCase(c.name, [&c] {
+            host.reset();
+            host.activeView = c.activeView;
+            const int other = 1 - c.activeView;
+            host.documents[c.activeView].text = c.document;
+            host.documents[c.activeView].reportedLength = c.reportedLength;
+            host.documents[other].text = "\x1b[32mother view";
+            runItem(StripItem);
+            checkEqual(joined(host.mainWindowCalls), "NPPM_GETCURRENTSCINTILLA",
+                       "the host messages");
+            checkEqual(joined(host.documents[c.activeView].calls), c.expectedCalls,
+                       "the editor messages");
+            checkEqual(host.documents[c.activeView].text, c.expected, "the document");
+            check(host.documents[other].calls.empty(), "the other view got messages");
+            checkEqual(host.documents[other].text, "\x1b[32mother view", "the other document");
+            check(host.messageBoxes.empty() && host.dialogs.empty(), "a dialog was shown");
+        });
+    }
+}
+
+std::string workingDirectory() {
+    char directory[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, directory);
+    return directory;
+}
+
+std::optional<std::string> readOpenFile(FILE* file) {
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    std::string content;
+    char chunk[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        content.append(chunk, count);
+    }
+    std::fclose(file);
+    return content;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    return readOpenFile(std::fopen(path.c_str(), "rb"));
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A literal holding NULs, its own terminating NUL included.
+template <std::size_t Size>
+HostString hostBytes(const char (&literal)[Size]) {
+    return hostString(std::string(literal, Size));
+}
+
+const HostString HtmlFilter = hostBytes("HTML file (*.html)\0*.html\0All files (*.*)\0*.*\0");
+const HostString RtfFilter = hostBytes("RTF file (*.rtf)\0*.rtf\0All files (*.*)\0*.*\0");
+
+// Checks the one save dialog of an export: everything the Windows record holds.
+void checkDialog(const HostString& filter, const HostString& proposedName) {
+    check(host.dialogs.size() == 1, std::to_string(host.dialogs.size()) + " save dialogs shown");
+    if (host.dialogs.size() != 1) {
+        return;
+    }
+    const DialogCall& call = host.dialogs[0];
+    const SaveDialogRecord& record = call.record;
+    check(record.lStructSize == SaveDialogRecordSize,
+          "the record size is " + std::to_string(record.lStructSize));
+    check(record.hwndOwner == host.mainWindow, "the owner is not the host's main window");
+    checkEqual(call.filter, filter, "the filter list");
+    check(record.nFilterIndex == 1, "the filter index is " + std::to_string(record.nFilterIndex));
+    checkEqual(call.proposedName, proposedName, "the proposed name");
+    check(record.nMaxFile == MAX_PATH, "the buffer capacity is " + std::to_string(record.nMaxFile));
+    check(record.Flags == 0x82002, "the flags are " + std::to_string(record.Flags));
+    check(record.hInstance == nullptr && record.lpstrCustomFilter == nullptr &&
+              record.nMaxCustFilter == 0 && record.lpstrFileTitle == nullptr &&
+              record.nMaxFileTitle == 0 && record.lpstrInitialDir == nullptr &&
+              record.lpstrTitle == nullptr && record.nFileOffset == 0 &&
+              record.nFileExtension == 0 && record.lpstrDefExt == nullptr &&
+              record.lCustData == 0 && record.lpfnHook == nullptr &&
+              record.lpTemplateName == nullptr,
+          "a field that should be zero is set");
+}
+
+struct ExportCase {
+    const char* name;
+    int item;
+    HostString fileName;
+    std::string document;
+    // Below the working directory; empty for a cancelled dialog.
+    std::string answer;
+    HostString expectedFilter;
+    HostString expectedProposal;
+    bool expectWritten;
+    // Parts the written file must hold.
+    std::vector<std::string> expectedContent;
+};
+
+void exportCases() {
+    using namespace std::string_literals;
+    const std::string directory = workingDirectory();
+    const std::string document = "\x1b[1;31mError\x1b[0m done\n";
+    const HostString longName(259, 'n');
+    const HostString longPath =
+        hostString("C:\\" + std::string(259 - 3 - 1 - 9, 'd') + "\\short.log");
+    const ExportCase cases[] = {
+        {"HTML export proposes name.html and writes the title",
+         HtmlItem,
+         hostString("notes.txt"),
+         document,
+         "notes.html",
+         HtmlFilter,
+         hostString("notes.txt.html"),
+         true,
+         {"<title>notes.txt</title>", "Error", " done"}},
+        {"RTF export proposes name.rtf",
+         RtfItem,
+         hostString("notes.txt"),
+         document,
+         "notes.rtf",
+         RtfFilter,
+         hostString("notes.txt.rtf"),
+         true,
+         {"{\\rtf1", "Error", " done"}},
+        {"CRLF line ends are not doubled",
+         HtmlItem,
+         hostString("crlf.txt"),
+         "one\r\ntwo\r\n",
+         "crlf.html",
+         HtmlFilter,
+         hostString("crlf.txt.html"),
+         true,
+         {"one", "two"}},
+        {"a document with a NUL is exported whole",
+         HtmlItem,
+         hostString("nul.txt"),
+         "before\0after\n"s,
+         "with-nul.html",
+         HtmlFilter,
+         hostString("nul.txt.html"),
+         true,
+         {"before", "after"}},
+        {"a cancelled export reads and writes nothing",
+         HtmlItem,
+         hostString("notes.txt"),
+         document,
+         "",
+         HtmlFilter,
+         hostString("notes.txt.html"),
+         false,
+         {}},
+        {"an empty document is not exported",
+         RtfItem,
+         hostString("empty.txt"),
+         "",
+         "empty.rtf",
+         RtfFilter,
+         hostString("empty.txt.rtf"),
+         false,
+         {}},
+        {"an unwritable path fails quietly",
+         HtmlItem,
+         hostString("notes.txt"),
+         document,
+         "no such folder\\notes.html",
+         HtmlFilter,
+         hostString("notes.txt.html"),
+         false,
+         {}},
+        {"a 259-character name proposes nothing rather than overflow",
+         HtmlItem,
+         longName,
+         document,
+         "long.html",
+         HtmlFilter,
+         HostString(),
+         true,
+         {"Error"}},
+        {"a long path proposes its base name",
+         RtfItem,
+         longPath,
+         document,
+         "base.rtf",
+         RtfFilter,
+         hostString("short.log.rtf"),
+         true,
+         {"Error"}},
+    };
+    for (const ExportCase& c : cases) {
+        runCase(c.name, [&] {
+            host.reset();
+            host.fileName = c.fileName;
+            host.documents[0].text = c.document;
+            const std::string target = directory + "\\" + c.answer;
+            if (!c.answer.empty()) {
+                host.dialogAnswer = hostString(target);
+                DeleteFileA(target.c_str());
+            }
+            runItem(c.item);
+            checkDialog(c.expectedFilter, c.expectedProposal);
+            const std::string expectedCalls =
+                c.answer.empty() ? "NPPM_GETFILENAME" : "NPPM_GETFILENAME NPPM_GETCURRENTSCINTILLA";
+            checkEqual(joined(host.mainWindowCalls), expectedCalls, "the host messages");
+            // The Unicode DLLs also ask for the document's encoding.
+            const std::string readCalls = WideBuild ? "SCI_GETLENGTH SCI_GETTEXT SCI_GETCODEPAGE"
+                                                    : "SCI_GETLENGTH SCI_GETTEXT";
+            const std::string expectedViewCalls = c.answer.empty()     ? ""
+                                                  : c.document.empty() ? "SCI_GETLENGTH"
+                                                                       : readCalls;
+            checkEqual(joined(host.documents[0].calls), expectedViewCalls, "the editor messages");
+            checkEqual(host.documents[0].text, c.document, "the document");
+            check(host.messageBoxes.empty(), "a message box was shown");
+            const std::optional<std::string> written =
+                c.answer.empty() ? std::nullopt : readFile(target);
+            check(written.has_value() == c.expectWritten,
+                  c.expectWritten ? "no file was written" : "a file was written");
+            if (written) {
+                for (const std::string& part : c.expectedContent) {
+                    check(contains(*written, part), "the file lacks " + printable(part));
+                }
+                // The file is written in text mode: a "\r" kept before the line break would come
+                // out as "\r\r\n", which a browser shows as two line breaks.
+                check(!contains(*written, "\r\r"), "the file holds a doubled carriage return");
+                check(!contains(*written, "\x1b"), "the file holds an escape character");
+            }
+        });
+    }
+}
+
+#ifdef CHROMASIFT_UNICODE
+// The charset the plug-in names for the system's ANSI code page, for the code pages wine has.
+std::string ansiCharset() {
+    const UINT codePage = GetACP();
+    return codePage >= 1250 && codePage <= 1258 ? "windows-" + std::to_string(codePage) : "";
+}
+
+// Wide paths and titles, and the document's encoding: what only the Unicode DLLs do.
+void unicodeExportCases() {
+    wchar_t directory[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, directory);
+    const std::wstring name = L"\u00dcberblick \u2014 \u65e5\u672c.txt";
+    const std::string nameInUtf8 = utf8(name);
+    const std::string text = "na\xc3\xafve \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac \xe2\x9c\x93\n";
+
+    runCase("a non-ASCII name and path, in a UTF-8 document", [&] {
+        host.reset();
+        host.fileName = name;
+        host.documents[0].text = "\x1b[32m" + text;
+        host.documents[0].codePage = 65001;
+        const std::wstring target = std::wstring(directory) + L"\\" + name + L".html";
+        DeleteFileW(target.c_str());
+        host.dialogAnswer = target;
+        runItem(HtmlItem);
+        checkDialog(HtmlFilter, name + L".html");
+        checkEqual(joined(host.documents[0].calls), "SCI_GETLENGTH SCI_GETTEXT SCI_GETCODEPAGE",
+                   "the editor messages");
+        const std::optional<std::string> html = readOpenFile(_wfopen(target.c_str(), L"rb"));
+        check(html.has_value(), "no file was written under the wide path");
+        if (html) {
+            check(contains(*html, "<title>" + nameInUtf8 + "</title>"),
+                  "the title is not the name in UTF-8");
+            check(contains(*html, "charset=utf-8"), "the document is not declared UTF-8");
+            check(contains(*html, text.substr(0, text.size() - 1)),
+                  "the text is not kept as it is");
+        }
+    });
+    runCase("a document in the ANSI code page names it", [&] {
+        host.reset();
+        host.fileName = L"ansi.txt";
+        host.documents[0].text = "caf\xe9\n";
+        host.documents[0].codePage = 0;
+        const std::wstring target = std::wstring(directory) + L"\\ansi.html";
+        DeleteFileW(target.c_str());
+        host.dialogAnswer = target;
+        runItem(HtmlItem);
+        const std::optional<std::string> html = readOpenFile(_wfopen(target.c_str(), L"rb"));
+        check(html.has_value(), "no file was written");
+        const std::string charset = ansiCharset();
+        check(!charset.empty(),
+              "wine's ANSI code page " + std::to_string(GetACP()) + " is not one this test knows");
+        if (html && !charset.empty()) {
+            check(contains(*html, "charset=" + charset), "the document is not declared " + charset);
+        }
+    });
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    SetUnhandledExceptionFilter(reportCrash);
+    if (argc != 3) {
+        std::printf("usage: pluginhost DLL exports|boxes|strip|export\n");
+        return 2;
+    }
+    const std::string group = argv[2];
+    currentCase = "loading " + std::string(argv[1]);
+
+    if (!createWindows()) {
+        std::printf("FAIL cannot create the host's windows (error %lu)\n", GetLastError());
+        return 1;
+    }
+    plugin.module = LoadLibraryA(argv[1]);
+    if (plugin.module == nullptr) {
+        std::printf("FAIL cannot load %s (error %lu)\n", argv[1], GetLastError());
+        return 1;
+    }
+    const bool patched = patchImport(plugin.module, "user32.dll", MessageBoxImport,
+                                     reinterpret_cast<void*>(&recordMessageBox)) &&
+                         patchImport(plugin.module, "shell32.dll", ShellExecuteImport,
+                                     reinterpret_cast<void*>(&recordShellExecute)) &&
+                         patchImport(plugin.module, "comdlg32.dll", SaveDialogImport,
+                                     reinterpret_cast<void*>(&recordSaveDialog));
+    if (!patched) {
+        // Running the commands now would show real dialogs and wait for a user.
+        std::printf("FAIL the DLL does not import %s, %s and %s\n", MessageBoxImport,
+                    ShellExecuteImport, SaveDialogImport);
+        return 1;
+    }
+    plugin.setInfo = exported<SetInfoFunction>(plugin.module, "setInfo");
+    plugin.getName = exported<GetNameFunction>(plugin.module, "getName");
+    plugin.getFuncsArray = exported<GetFuncsArrayFunction>(plugin.module, "getFuncsArray");
+    plugin.beNotified = exported<BeNotifiedFunction>(plugin.module, "beNotified");
+    plugin.messageProc = exported<MessageProcFunction>(plugin.module, "messageProc");
+    plugin.isUnicode = exported<IsUnicodeFunction>(plugin.module, "isUnicode");
+    if (!plugin.setInfo || !plugin.getFuncsArray) {
+        std::printf("FAIL setInfo or getFuncsArray is not exported\n");
+        return 1;
+    }
+    // As the editor does: hand over the windows, then fetch the menu.
+    NppData data{reinterpret_cast<WindowHandle>(host.mainWindow),
+                 reinterpret_cast<WindowHandle>(host.views[0]),
+                 reinterpret_cast<WindowHandle>(host.views[1])};
+    plugin.setInfo(data);
+    plugin.items = plugin.getFuncsArray(&plugin.itemCount);
+    if (plugin.items == nullptr || plugin.itemCount != 8) {
+        std::printf("FAIL getFuncsArray gave %d entries\n", plugin.itemCount);
+        return 1;
+    }
+
+    if (group == "exports") {
+        exportsCases();
+    } else if (group == "boxes") {
+        boxesCases();
+    } else if (group == "strip") {
+        stripCases();
+    } else if (group == "export") {
+        exportCases();
+#ifdef CHROMASIFT_UNICODE
+        unicodeExportCases();
+#endif
+    } else {
+        std::printf("FAIL unknown group %s\n", group.c_str());
+        return 2;
+    }
+    std::printf("%d failed\n", failureCount);
+    return failureCount == 0 ? 0 : 1;
+}

@@ -1,0 +1,459 @@
+// The plug-in's exports and commands against a recording stand-in for the editor.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "NppChromasiftPlugin.h"
+#include "recordinghost.h"
+#include "version.h"
+
+namespace chromasift::plugin {
+namespace {
+
+using namespace std::string_literals;
+using Log = std::vector<std::string>;
+
+#ifdef CHROMASIFT_UNICODE
+// The wide interface passes the name buffer's capacity, and an export asks for the encoding.
+const std::string FileNameRequest = "main NPPM_GETFILENAME capacity 260";
+const Log EncodingRequest{"mainView SCI_GETCODEPAGE"};
+#else
+const std::string FileNameRequest = "main NPPM_GETFILENAME";
+const Log EncodingRequest{};
+#endif
+
+class PluginTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host().reset();
+        setInfo({RecordingHost::MainWindow, RecordingHost::MainView, RecordingHost::SecondView});
+    }
+
+    static RecordingHost& host() { return recordingHost(); }
+
+    static FuncItem* items() {
+        int count = 0;
+        return getFuncsArray(&count);
+    }
+};
+
+// ---- exports and menu
+// ----------------------------------------------------------------------------
+
+struct MenuEntry {
+    const char* name;
+    PluginCommand function;
+};
+
+TEST_F(PluginTest, MenuHasEightEntriesInOrderWithoutIdsChecksOrShortcuts) {
+    const MenuEntry expected[] = {
+        {"Strip ANSI sequences from buffer", pfStripANSI},
+        {"Export to HTML", pfExportHTML},
+        {"Export to RTF", pfExportRTF},
+        {"----", pfdummy},
+        {"Help", pfhelp},
+        {"Chromasift website", pfhGlowpaintweb},
+        {"-----", pfdummy},
+        {"About Chromasift", pfabout},
+    };
+    int count = 0;
+    FuncItem* table = getFuncsArray(&count);
+    ASSERT_EQ(count, 8);
+    for (int index = 0; index < count; ++index) {
+        SCOPED_TRACE("entry " + std::to_string(index));
+        EXPECT_EQ(bytesOf(table[index].itemName), expected[index].name);
+        EXPECT_EQ(table[index].function, expected[index].function);
+        EXPECT_EQ(table[index].commandId, 0);
+        EXPECT_FALSE(table[index].initiallyChecked);
+        EXPECT_EQ(table[index].shortcut, nullptr);
+    }
+    int again = 0;
+    EXPECT_EQ(getFuncsArray(&again), table);
+    EXPECT_EQ(again, 8);
+}
+
+TEST_F(PluginTest, NameIsChromasift) {
+    EXPECT_EQ(bytesOf(getName()), "Chromasift");
+}
+
+TEST_F(PluginTest, NotificationsMessagesAndDividersDoNothing) {
+    host().documents[RecordingHost::MainView] = "\x1b[31mred";
+    SCNotification notification{RecordingHost::MainView, 0, 2001};
+    beNotified(nullptr);
+    beNotified(&notification);
+    for (unsigned int message : {0u, 2028u, 4027u, 0xffffffffu}) {
+        EXPECT_EQ(messageProc(message, 1, -1), 0) << message;
+    }
+    items()[3].function();
+    items()[6].function();
+    EXPECT_EQ(host().log, Log{});
+    EXPECT_EQ(host().documents[RecordingHost::MainView], "\x1b[31mred");
+}
+
+// ---- boxes and home page
+// -----------------------------------------------------------------------------
+
+TEST_F(PluginTest, HelpBoxShowsItsTextAndTitleAsInformation) {
+    items()[4].function();
+    ASSERT_EQ(host().messageBoxes.size(), 1u);
+    const RecordingHost::ShownMessage& box = host().messageBoxes[0];
+    EXPECT_EQ(box.owner, RecordingHost::MainWindow);
+    EXPECT_EQ(bytesOf(box.text),
+              "This plugin removes ANSI escape sequences from the current text buffer or exports "
+              "them to coloured HTML or RTF files.\r\n"
+              "Please refer to "s +
+                  DocumentationAddress +
+                  " for documentation.\r\n"
+                  "\r\n"
+                  "Have fun!\r\n");
+    EXPECT_EQ(bytesOf(box.title), "Chromasift Plugin Help");
+    EXPECT_EQ(box.style, 0x40u);
+    EXPECT_EQ(host().log, Log{"main message box"});
+}
+
+TEST_F(PluginTest, AboutBoxHasSixLinesAndNoFinalLineEnd) {
+    items()[7].function();
+    ASSERT_EQ(host().messageBoxes.size(), 1u);
+    const RecordingHost::ShownMessage& box = host().messageBoxes[0];
+    EXPECT_EQ(box.owner, RecordingHost::MainWindow);
+    EXPECT_EQ(bytesOf(box.text),
+              "Chromasift N++ Plugin version 0.1 (Chromasift core: "s + CoreVersion +
+                  ")\r\n"
+                  "\r\n"
+                  "Please do not post Chromasift bugs in the Notepad++ bug tracker unless you "
+                  "believe\r\n"
+                  "the cause is Notepad++ and not Chromasift.\r\n"
+                  "\r\n"
+                  "Visit " +
+                  HomePageHost + " to get the full-featured open source Chromasift program!");
+    EXPECT_EQ(bytesOf(box.title), "About Chromasift Plugin");
+    EXPECT_EQ(box.style, 0x40u);
+}
+
+TEST_F(PluginTest, WebsiteOpensTheHomePageShownNormally) {
+    items()[5].function();
+    ASSERT_EQ(host().shellCalls.size(), 1u);
+    const RecordingHost::ShellCall& call = host().shellCalls[0];
+    EXPECT_EQ(call.owner, RecordingHost::MainWindow);
+    EXPECT_EQ(bytesOf(call.operation), "open");
+    EXPECT_EQ(bytesOf(call.file), HomePageAddress);
+    EXPECT_FALSE(call.hasParameters);
+    EXPECT_EQ(bytesOf(call.directory), ".");
+    // SW_SHOWNORMAL: a hidden start would show the user nothing.
+    EXPECT_EQ(call.showCommand, 1);
+}
+
+// ---- strip
+// ----------------------------------------------------------------------------------------------
+
+struct StripCase {
+    const char* name;
+    int activeView;
+    std::string document;
+    std::string expected;
+    bool written;
+    Log viewLog;  // the messages after SCI_GETLENGTH and SCI_GETTEXT
+};
+
+void PrintTo(const StripCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StripTest : public PluginTest, public ::testing::WithParamInterface<StripCase> {};
+
+TEST_P(StripTest, StripsTheActiveViewOnly) {
+    const StripCase& c = GetParam();
+    const WindowHandle active =
+        c.activeView == 0 ? RecordingHost::MainView : RecordingHost::SecondView;
+    const WindowHandle other =
+        c.activeView == 0 ? RecordingHost::SecondView : RecordingHost::MainView;
+    const std::string viewName = c.activeView == 0 ? "mainView " : "secondView ";
+    host().activeView = c.activeView;
+    host().documents[active] = c.document;
+    host().documents[other] = "\x1b[32mother";
+
+    EXPECT_EQ(cleanBuffer(), c.written);
+
+    EXPECT_EQ(host().documents[active], c.expected);
+    EXPECT_EQ(host().documents[other], "\x1b[32mother");
+    Log expectedLog{"main NPPM_GETCURRENTSCINTILLA", viewName + "SCI_GETLENGTH"};
+    if (!c.document.empty()) {
+        expectedLog.push_back(viewName + "SCI_GETTEXT " + std::to_string(c.document.size() + 1));
+    }
+    for (const std::string& entry : c.viewLog) {
+        expectedLog.push_back(viewName + entry);
+    }
+    EXPECT_EQ(host().log, expectedLog);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, StripTest,
+    ::testing::Values(
+        StripCase{"NoFinalLineEnd", 0, "abc", "abc\n", true, {R"(SCI_SETTEXT "abc\n")"}},
+        StripCase{"CleanTextIsWrittenBackUnchanged",
+                  0,
+                  "abc\n",
+                  "abc\n",
+                  true,
+                  {R"(SCI_SETTEXT "abc\n")"}},
+        StripCase{"SequencesGoAndCrLfStays",
+                  0,
+                  "\x1b[1;31mred\x1b[0m text\r\nnext\r\n",
+                  "red text\r\nnext\r\n",
+                  true,
+                  {R"(SCI_SETTEXT "red text\r\nnext\r\n")"}},
+        StripCase{"LoneSequenceLeavesALineEnd", 0, "\x1b[31m", "\n", true, {R"(SCI_SETTEXT "\n")"}},
+        StripCase{"SecondView", 1, "\x1b[4mabc", "abc\n", true, {R"(SCI_SETTEXT "abc\n")"}},
+        StripCase{"EmptyDocumentIsLeftAlone", 0, "", "", false, {}},
+        // SCI_SETTEXT would end the text at the NUL: rebuilt by length, as one undo step.
+        StripCase{"TextAfterNulIsKept",
+                  1,
+                  "a\x1b[31m\0b\x1b[0m\nc"s,
+                  "a\0b\nc\n"s,
+                  true,
+                  {"SCI_BEGINUNDOACTION", "SCI_CLEARALL", R"(SCI_ADDTEXT 6 "a\0b\nc\n")",
+                   "SCI_ENDUNDOACTION"}}),
+    [](const ::testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
+
+// ---- export
+// -----------------------------------------------------------------------------------------------
+
+class ExportTest : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        directory = std::filesystem::temp_directory_path() /
+                    ("chromasift-plugin-" + std::string(test->name()));
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory);
+        host().fileName = hostString("notes.txt");
+        host().documents[RecordingHost::MainView] = "\x1b[1;31mError\x1b[0m done\n";
+    }
+
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    // Makes the user choose `name` in the test's folder.
+    std::filesystem::path choose(const std::string& name) {
+        const std::filesystem::path path = directory / name;
+        host().dialogAnswer = hostString(path.string());
+        return path;
+    }
+
+    static std::optional<std::string> readFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            return std::nullopt;
+        }
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    const RecordingHost::SaveDialog& onlyDialog() {
+        EXPECT_EQ(host().saveDialogs.size(), 1u);
+        return host().saveDialogs.at(0);
+    }
+
+    std::filesystem::path directory;
+};
+
+TEST_F(ExportTest, HtmlProposesNameDotHtmlAndTitlesTheDocument) {
+    const std::filesystem::path path = choose("out.html");
+    EXPECT_TRUE(exportFile(HTML));
+
+    const RecordingHost::SaveDialog& dialog = onlyDialog();
+    EXPECT_EQ(bytesOf(dialog.proposedName), "notes.txt.html");
+    EXPECT_EQ(bytesOf(dialog.filter), "HTML file (*.html)\0*.html\0All files (*.*)\0*.*\0\0"s);
+    EXPECT_EQ(dialog.request.owner, RecordingHost::MainWindow);
+    EXPECT_EQ(dialog.request.filterIndex, 1u);
+    EXPECT_EQ(dialog.request.fileNameCapacity, 260u);
+    EXPECT_EQ(dialog.request.flags, 0x82002u);
+
+    const std::optional<std::string> html = readFile(path);
+    ASSERT_TRUE(html);
+    EXPECT_NE(html->find("<title>notes.txt</title>"), std::string::npos) << *html;
+    EXPECT_NE(html->find("Error"), std::string::npos);
+    EXPECT_EQ(html->find('\x1b'), std::string::npos);
+    // The document is read after the dialog, and left as it was.
+    Log expectedLog{FileNameRequest, "main save dialog", "main NPPM_GETCURRENTSCINTILLA",
+                    "mainView SCI_GETLENGTH", "mainView SCI_GETTEXT 23"};
+    expectedLog.insert(expectedLog.end(), EncodingRequest.begin(), EncodingRequest.end());
+    EXPECT_EQ(host().log, expectedLog);
+    EXPECT_EQ(host().documents[RecordingHost::MainView], "\x1b[1;31mError\x1b[0m done\n");
+}
+
+TEST_F(ExportTest, RtfProposesNameDotRtfFromTheSecondView) {
+    host().activeView = 1;
+    host().documents[RecordingHost::SecondView] = "\x1b[32mgreen\x1b[0m\n";
+    const std::filesystem::path path = choose("out.rtf");
+    EXPECT_TRUE(exportFile(RTF));
+
+    const RecordingHost::SaveDialog& dialog = onlyDialog();
+    EXPECT_EQ(bytesOf(dialog.proposedName), "notes.txt.rtf");
+    EXPECT_EQ(bytesOf(dialog.filter), "RTF file (*.rtf)\0*.rtf\0All files (*.*)\0*.*\0\0"s);
+    EXPECT_EQ(dialog.request.filterIndex, 1u);
+    EXPECT_EQ(dialog.request.flags, 0x82002u);
+
+    const std::optional<std::string> rtf = readFile(path);
+    ASSERT_TRUE(rtf);
+    EXPECT_EQ(rtf->rfind("{\\rtf1", 0), 0u) << *rtf;
+    EXPECT_NE(rtf->find("green"), std::string::npos);
+    EXPECT_EQ(rtf->find("Error"), std::string::npos) << "the main view was exported";
+}
+
+TEST_F(ExportTest, CancelledDialogReadsAndWritesNothing) {
+    EXPECT_FALSE(exportFile(HTML));
+    EXPECT_EQ(host().log, (Log{FileNameRequest, "main save dialog"}));
+    EXPECT_TRUE(std::filesystem::is_empty(directory));
+}
+
+TEST_F(ExportTest, EmptyDocumentShowsTheDialogButWritesNoFile) {
+    host().documents[RecordingHost::MainView].clear();
+    const std::filesystem::path path = choose("empty.rtf");
+    EXPECT_FALSE(exportFile(RTF));
+    EXPECT_EQ(host().saveDialogs.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(ExportTest, UnwritablePathFailsWithoutAMessage) {
+    const std::filesystem::path path = choose("no such folder/out.html");
+    EXPECT_FALSE(exportFile(HTML));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(host().messageBoxes.empty());
+}
+
+TEST_F(ExportTest, DocumentWithNulIsExportedWhole) {
+    host().documents[RecordingHost::MainView] = "before\0\x1b[31mafter\n"s;
+    const std::filesystem::path path = choose("nul.html");
+    EXPECT_TRUE(exportFile(HTML));
+    const std::optional<std::string> html = readFile(path);
+    ASSERT_TRUE(html);
+    EXPECT_NE(html->find("after"), std::string::npos) << *html;
+}
+
+struct NameCase {
+    const char* name;
+    std::string fileName;
+    OutputType type;
+    std::string proposed;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ProposedNameTest : public ExportTest, public ::testing::WithParamInterface<NameCase> {};
+
+// The 260-character buffer: the proposal never overflows it and never is the document itself.
+TEST_P(ProposedNameTest, FitsTheBuffer) {
+    const NameCase& c = GetParam();
+    host().fileName = hostString(c.fileName);
+    EXPECT_FALSE(exportFile(c.type));
+    EXPECT_EQ(bytesOf(onlyDialog().proposedName), c.proposed);
+}
+
+const std::string LongDirectory = "C:\\" + std::string(230, 'd') + "\\";
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ProposedNameTest,
+    ::testing::Values(
+        NameCase{"HtmlFillsTheBufferExactly", std::string(254, 'n'), HTML,
+                 std::string(254, 'n') + ".html"},
+        NameCase{"HtmlOneTooLongHasNoBaseToFallBackOn", std::string(255, 'n'), HTML, ""},
+        NameCase{"RtfSuffixIsShorter", std::string(255, 'n'), RTF, std::string(255, 'n') + ".rtf"},
+        NameCase{"NameOf259Characters", std::string(259, 'n'), HTML, ""},
+        NameCase{"LongPathFallsBackToItsBaseName", LongDirectory + std::string(259 - 234, 'b'),
+                 HTML, std::string(25, 'b') + ".html"},
+        NameCase{"LongPathWithALongBaseName", "C:\\" + std::string(256, 'b'), RTF, ""}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+#ifdef CHROMASIFT_UNICODE
+// ---- the wide interface -------------------------------------------------------------------------
+
+TEST_F(PluginTest, TellsTheHostItIsUnicode) {
+    EXPECT_EQ(isUnicode(), 1);
+}
+
+struct TitleCase {
+    const char* name;
+    HostString fileName;
+    std::string title;  // UTF-8
+};
+
+void PrintTo(const TitleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WideTitleTest : public ExportTest, public ::testing::WithParamInterface<TitleCase> {};
+
+// The host's UTF-16 name becomes the core's UTF-8 title.
+TEST_P(WideTitleTest, TitleIsTheNameInUtf8) {
+    host().fileName = GetParam().fileName;
+    const std::filesystem::path path = choose("out.html");
+    EXPECT_TRUE(exportFile(HTML));
+    const std::optional<std::string> html = readFile(path);
+    ASSERT_TRUE(html);
+    EXPECT_NE(html->find("<title>" + GetParam().title + "</title>"), std::string::npos) << *html;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WideTitleTest,
+    ::testing::Values(TitleCase{"LatinAndCjk", L"\u00dcberblick \u2014 \u65e5\u672c.txt",
+                                "\xc3\x9c"
+                                "berblick \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac.txt"},
+                      TitleCase{"SurrogatePair", HostString{0xd83d, 0xde00, L'.', L'l', L'o', L'g'},
+                                "\xf0\x9f\x98\x80.log"},
+                      TitleCase{"LoneSurrogatesAreReplaced", HostString{L'a', 0xdc00, L'b', 0xd800},
+                                "a\xef\xbf\xbd"
+                                "b\xef\xbf\xbd"}),
+    [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
+
+struct EncodingCase {
+    const char* name;
+    unsigned int viewCodePage;
+    unsigned int systemCodePage;
+    std::string charset;  // empty: no charset is declared
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EncodingTest : public ExportTest, public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(EncodingTest, DeclaresTheDocumentsEncoding) {
+    const EncodingCase& c = GetParam();
+    host().codePage = c.viewCodePage;
+    host().systemCodePage = c.systemCodePage;
+    const std::filesystem::path path = choose("out.html");
+    EXPECT_TRUE(exportFile(HTML));
+    const std::optional<std::string> html = readFile(path);
+    ASSERT_TRUE(html);
+    if (c.charset.empty()) {
+        EXPECT_EQ(html->find("charset="), std::string::npos) << *html;
+    } else {
+        EXPECT_NE(html->find("charset=" + c.charset + "\""), std::string::npos) << *html;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, EncodingTest,
+    ::testing::Values(EncodingCase{"Utf8View", 65001, 1252, "utf-8"},
+                      EncodingCase{"WesternSystem", 0, 1252, "windows-1252"},
+                      EncodingCase{"CentralEuropeanSystem", 0, 1250, "windows-1250"},
+                      EncodingCase{"JapaneseSystem", 0, 932, "shift_jis"},
+                      // A code page the plug-in has no charset name for is not guessed at.
+                      EncodingCase{"UnknownSystem", 0, 437, ""}),
+    [](const ::testing::TestParamInfo<EncodingCase>& info) {
+        return std::string(info.param.name);
+    });
+
+#endif
+
+}  // namespace
+}  // namespace chromasift::plugin

@@ -1,0 +1,87 @@
+#ifndef CHROMASIFT_TESTS_PLUGIN_RECORDINGHOST_H
+#define CHROMASIFT_TESTS_PLUGIN_RECORDINGHOST_H
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hostservices.h"
+
+namespace chromasift::plugin {
+
+using HostString = std::basic_string<HostChar>;
+
+// Plays the editor for the command logic: answers the host and editor messages from documents in
+// memory, stands in for the dialogs, and logs every call as one line of text.
+class RecordingHost final : public HostServices {
+public:
+    struct ShownMessage {
+        WindowHandle owner;
+        HostString text;
+        HostString title;
+        unsigned int style;
+    };
+    struct ShellCall {
+        WindowHandle owner;
+        HostString operation;
+        HostString file;
+        bool hasParameters;
+        HostString directory;
+        int showCommand;
+    };
+    struct SaveDialog {
+        SaveDialogRequest request;
+        HostString filter;  // up to and including the closing double NUL
+        HostString proposedName;
+    };
+
+    static inline const WindowHandle MainWindow = reinterpret_cast<WindowHandle>(0x1000);
+    static inline const WindowHandle MainView = reinterpret_cast<WindowHandle>(0x2000);
+    static inline const WindowHandle SecondView = reinterpret_cast<WindowHandle>(0x3000);
+
+    // Forgets every document, answer and call.
+    void reset();
+
+    std::intptr_t sendMessage(WindowHandle window, unsigned int message, std::uintptr_t wParam,
+                              std::intptr_t lParam) override;
+    void showMessage(WindowHandle owner, const HostChar* text, const HostChar* title,
+                     unsigned int style) override;
+    void openWithShell(WindowHandle owner, const HostChar* operation, const HostChar* file,
+                       const HostChar* parameters, const HostChar* directory,
+                       int showCommand) override;
+    int askSaveFileName(const SaveDialogRequest& request) override;
+#ifdef CHROMASIFT_UNICODE
+    unsigned int ansiCodePage() override {
+        return systemCodePage;
+    }
+#endif
+
+    // What the editor answers.
+    int activeView = 0;
+    HostString fileName;
+    std::map<WindowHandle, std::string> documents;
+    // SCI_GETCODEPAGE's answer, for every view, and the system's ANSI code page.
+    unsigned int codePage = 0;
+    unsigned int systemCodePage = 1252;
+    // The path the user chooses; nothing cancels the dialog.
+    std::optional<HostString> dialogAnswer;
+
+    // What the plug-in did.
+    std::vector<std::string> log;
+    std::vector<ShownMessage> messageBoxes;
+    std::vector<ShellCall> shellCalls;
+    std::vector<SaveDialog> saveDialogs;
+};
+
+// The fake that hostServices() returns in the unit tests.
+RecordingHost& recordingHost();
+
+// Bytes of a host string, for messages and comparisons (wide characters as UTF-8).
+std::string bytesOf(const HostString& text);
+HostString hostString(const std::string& ascii);
+
+}  // namespace chromasift::plugin
+
+#endif
