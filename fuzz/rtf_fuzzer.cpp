@@ -1,6 +1,7 @@
 // The RTF document: its braces balance, runs never nest (two groups each), and its text (control
 // words removed, escapes decoded) is the stripped text less the control bytes the generator drops,
 // in both the byte-wise and the UTF-8 encoding.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -157,5 +158,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         chromasift::fuzz::withoutControlBytes(chromasift::fuzz::stripped(input));
     checkEncoding(input, expected, "none");
     checkEncoding(input, expected, "utf-8");
+
+    // Output is handed on in blocks of 64 KiB; plain text in front moves a block's end into the
+    // input, where it may split a UTF-8 character that the escaping must still see whole.
+    if (!input.empty()) {
+        const std::size_t shift = data[0] % std::min<std::size_t>(size, 256);
+        const std::string padding(64 * 1024 - shift, 'x');
+        checkEncoding(padding + input, padding + expected, "utf-8");
+    }
     return 0;
 }
