@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // input, where it may split a UTF-8 character that the escaping must still see whole.
     if (!input.empty()) {
         const std::size_t shift = data[0] % std::min<std::size_t>(size, 256);
-        const std::string padding(64 * 1024 - shift, 'x');
+        const std::string padding(std::size_t{64} * 1024 - shift, 'x');
         checkEncoding(padding + input, padding + expected, "utf-8");
     }
     return 0;

@@ -14,7 +14,9 @@ class Interpreter : public chromasift::CodeGenerator {
 public:
     Interpreter() : CodeGenerator(chromasift::TEXT) {}
 
-    std::string maskCharacter(unsigned char c) override { return std::string(1, c); }
+    std::string maskCharacter(unsigned char c) override {
+        return std::string(1, static_cast<char>(c));
+    }
     std::string getFooter() override { return std::string(); }
     void printBody() override { processRootState(); }
     std::string getHeader() override { return std::string(); }

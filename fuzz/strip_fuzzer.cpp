@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // moves the first chunk's end to somewhere in the input's first bytes; it must change nothing
     // but the first line's start.
     if (!input.empty()) {
-        const std::size_t chunk = 64 * 1024;
+        const std::size_t chunk = std::size_t{64} * 1024;
         const std::size_t shift = data[0] % std::min<std::size_t>(size, 256);
         const std::string padding(chunk - shift, 'x');
         FUZZ_CHECK(strip(padding + input, true) == padding + stripped);
