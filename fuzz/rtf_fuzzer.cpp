@@ -1,6 +1,6 @@
 // The RTF document: its braces balance, runs never nest (two groups each), and its text (control
 // words removed, escapes decoded) is the stripped text less the control bytes the generator drops,
-// in both the byte-wise and the UTF-8 encoding.
+// in both the byte-wise and the UTF-8 encoding, also from a generator used before.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -144,9 +144,12 @@ std::string bodyText(const std::string& rtf) {
     return text;
 }
 
+// Twice with one generator: the second document starts in the style the first one ended in and
+// must still balance on its own.
 void checkEncoding(const std::string& input, const std::string& expected, const char* encoding) {
     chromasift::RtfGenerator generator;
     generator.setEncoding(encoding);
+    FUZZ_CHECK(bodyText(generator.generateString(input)) == expected);
     FUZZ_CHECK(bodyText(generator.generateString(input)) == expected);
 }
 
