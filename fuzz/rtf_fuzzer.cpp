@@ -164,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Output is handed on in blocks of 64 KiB; plain text in front moves a block's end into the
     // input, where it may split a UTF-8 character that the escaping must still see whole.
-    if (!input.empty()) {
+    // It costs a conversion of 64 KiB, so it runs for one input length in four.
+    if (!input.empty() && size % 4 == 0) {
         const std::size_t shift = data[0] % std::min<std::size_t>(size, 256);
         const std::string padding(std::size_t{64} * 1024 - shift, 'x');
         checkEncoding(padding + input, padding + expected, "utf-8");

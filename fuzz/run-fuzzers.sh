@@ -38,18 +38,23 @@ if [ $# -eq 0 ]; then
 fi
 
 # Real tool output seeds the targets that read terminal text.
+rm -rf "$build/seeds"
 mkdir -p "$build/seeds/text" "$build/artifacts" "$build/logs"
 cp "$root"/tests/fixtures/*.color.txt "$build/seeds/text/"
 
+# libFuzzer writes what it finds into the first folder it is given: the target's own.
 run_one() {
-    local name=$1 extra=()
+    local name=$1 dict=() seeds=()
     case $name in
-        strip | html | html32 | rtf) extra=("-dict=$here/escapes.dict" "$build/seeds/text") ;;
+        strip | sequence | html | html32 | rtf)
+            dict=("-dict=$here/escapes.dict")
+            seeds=("$build/seeds/text")
+            ;;
     esac
     mkdir -p "$build/corpus/$name"
     "$build/fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=8192 \
-        -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" "${extra[@]}" \
-        "$build/corpus/$name" "$here/corpus/$name" >"$build/logs/$name.log" 2>&1
+        -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" "${dict[@]}" \
+        "$build/corpus/$name" "$here/corpus/$name" "${seeds[@]}" >"$build/logs/$name.log" 2>&1
 }
 export -f run_one
 export build seconds here

@@ -123,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The loop reads in chunks of 64 KiB. Text without ESC or line feed in front of the input
     // moves the first chunk's end to somewhere in the input's first bytes; it must change nothing
     // but the first line's start.
-    if (!input.empty()) {
+    // It costs a conversion of 64 KiB, so it runs for one input length in four.
+    if (!input.empty() && size % 4 == 0) {
         const std::size_t chunk = std::size_t{64} * 1024;
         const std::size_t shift = data[0] % std::min<std::size_t>(size, 256);
         const std::string padding(chunk - shift, 'x');
