@@ -178,22 +178,19 @@ public:
         }
     }
 
-    // The complete lines buffered from here on that hold no `byte`, as one block (possibly empty).
-    std::string_view takeLinesWithout(char byte) {
-        const void* found = std::memchr(buffer.data() + begin, byte, end - begin);
-        const std::size_t limit =
-            found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data()) : end;
-        // Backwards from the byte: only the start of its own line lies in between.
-        std::size_t stop = limit;
-        while (stop > begin && buffer[stop - 1] != '\n') {
-            --stop;
-        }
-        if (stop == begin) {
+    // Every complete line buffered from here on, line feeds included, as one block; empty when
+    // no complete line is buffered.
+    std::string_view takeCompleteLines() {
+        if (!std::memchr(buffer.data() + searched, '\n', end - searched)) {
+            searched = end;
             return std::string_view();
         }
+        std::size_t stop = end;
+        while (buffer[stop - 1] != '\n') {
+            --stop;
+        }
         const std::string_view block(buffer.data() + begin, stop - begin);
-        begin = stop;
-        searched = std::max(searched, stop);
+        begin = searched = stop;
         return block;
     }
 
@@ -482,34 +479,35 @@ void CodeGenerator::processRootState() {
 
     LineReader reader(*inStream);
     OutputBuffer out(*outStream);
-    // When every byte but ESC stands for itself and a line break is a line feed, lines without
-    // an ESC come out unchanged and can be copied as a block.
-    const bool copyPlainLines = masks.onlyEscapeSpecial && lineBreak == "\n";
+    // When every byte but ESC stands for itself and a line break is a line feed, a run of whole
+    // lines converts as one text: no sequence runs past a line feed, and each feed stands for
+    // the line break.
+    const bool wholeLines = masks.onlyEscapeSpecial && lineBreak == "\n";
     std::string_view line;
     // Once the output has failed (a full disk, a closed pipe) nothing more can be written, and
     // reading on would keep an endless input going.
     while (!outStream->fail()) {
-        if (copyPlainLines) {
-            const std::string_view block = reader.takeLinesWithout(ESC);
+        if (wholeLines) {
+            const std::string_view block = reader.takeCompleteLines();
             if (!block.empty()) {
-                out.append(block.data(), block.size());
+                scanText(block, masks, out);
                 continue;
             }
         }
         if (!reader.next(line)) {
             break;
         }
-        scanLine(line, masks, out);
+        scanText(line, masks, out);
         out.append(lineBreak);
     }
     out.flush();
     outStream->flush();
 }
 
-void CodeGenerator::scanLine(std::string_view line, const MaskTable& masks, OutputBuffer& out) {
+void CodeGenerator::scanText(std::string_view line, const MaskTable& masks, OutputBuffer& out) {
     const char* const text = line.data();
     const std::size_t length = line.size();
-    oscTerminatorAbsentFrom = std::string_view::npos;
+    oscUnterminatedBefore = 0;
     std::size_t i = 0;
     while (i < length) {
         std::size_t runEnd = i;
@@ -569,10 +567,12 @@ std::size_t CodeGenerator::skipEscape(std::string_view line, std::size_t escape,
     }
 
     if (introducer == ']') {
-        // OSC, ended by BEL or ST (ESC "\"). Once a search found no terminator up to the end of
-        // the line, later ones cannot find one either: that keeps a line of many OSCs linear.
-        if (escape + 2 < oscTerminatorAbsentFrom) {
-            for (std::size_t j = escape + 2; j < length; ++j) {
+        // OSC, ended by BEL or ST (ESC "\\") on the same line. Once a search found no terminator
+        // up to the end of the line, later ones on that line cannot find one either: that keeps a
+        // line of many OSCs linear.
+        if (escape >= oscUnterminatedBefore) {
+            std::size_t j = escape + 2;
+            for (; j < length && text[j] != '\n'; ++j) {
                 if (text[j] == BEL) {
                     return j + 1;
                 }
@@ -580,7 +580,7 @@ std::size_t CodeGenerator::skipEscape(std::string_view line, std::size_t escape,
                     return j + 2;
                 }
             }
-            oscTerminatorAbsentFrom = escape + 2;
+            oscUnterminatedBefore = j;
         }
         return escape + 1;
     }

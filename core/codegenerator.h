@@ -94,7 +94,8 @@ private:
 
     // Runs header, body and footer over the two streams and reports how they ended.
     ConversionResult convert(std::istream& in, std::ostream& out);
-    void scanLine(std::string_view line, const MaskTable& masks, OutputBuffer& out);
+    // Converts a line, or a run of whole lines ended by line feeds that stand for the line break.
+    void scanText(std::string_view text, const MaskTable& masks, OutputBuffer& out);
     // Removes the sequence starting with the ESC at `escape`; returns where scanning resumes.
     std::size_t skipEscape(std::string_view line, std::size_t escape, OutputBuffer& out);
     void applySgr(std::string_view sequence, OutputBuffer& out);
@@ -104,8 +105,8 @@ private:
                                      int& paletteIndex);
     void setExtendedColour(bool foreground, const StyleColour& colour);
 
-    // Within the line being scanned: no OSC terminator lies at or after this position.
-    std::size_t oscTerminatorAbsentFrom = std::string_view::npos;
+    // Within the text being scanned: an OSC that starts before this position has no terminator.
+    std::size_t oscUnterminatedBefore = 0;
     // The fields of the sequence being interpreted; kept to reuse its storage.
     std::vector<std::string_view> parameters;
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -176,6 +177,41 @@ TEST(ConversionLoop, LinesAndSequencesAcrossReadChunks) {
     }
     const std::string longLine(5 * chunk + 17, 'q');
     EXPECT_EQ(strip(longLine + "\x1b[1m\n" + longLine), longLine + "\n" + longLine + "\n");
+}
+
+// The same text generator, but its line break differs from a line feed, so every line goes
+// through the loop on its own.
+class LineByLineText : public PlaintextGenerator {
+public:
+    LineByLineText() { lineBreak = "\x01\n"; }
+};
+
+TEST(ConversionLoop, WholeLinesConvertAsLinesOneByOne) {
+    // Runs of whole lines are converted as one text when a line break is a line feed; sequences
+    // must still end at the line's end. Compare with line-by-line conversion on random text
+    // built from the bytes that matter to the grammar.
+    const std::string alphabet = "\x1b\x1b\x1b[[]]0123;;:m?(\x07\\\n\n\nx \x01";
+    std::mt19937 random(20261222);
+    for (const bool plain : {true, false}) {
+        for (int round = 0; round < 3000; ++round) {
+            std::string input;
+            const int length = static_cast<int>(random() % 200);
+            for (int k = 0; k < length; ++k) {
+                const char c = alphabet[random() % alphabet.size()];
+                input.push_back(c == '\x01' ? 'y' : c);
+            }
+            PlaintextGenerator whole;
+            LineByLineText byLine;
+            whole.setPlainOutput(plain);
+            byLine.setPlainOutput(plain);
+            std::string expected = byLine.generateString(input);
+            for (std::size_t at = expected.find('\x01'); at != std::string::npos;
+                 at = expected.find('\x01', at)) {
+                expected.erase(at, 1);
+            }
+            ASSERT_EQ(whole.generateString(input), expected) << testing::PrintToString(input);
+        }
+    }
 }
 
 TEST(ConversionLoop, ManyUnterminatedOscStayText) {
