@@ -55,14 +55,18 @@ bool isSubsequence(std::string_view part, std::string_view whole) {
     return true;
 }
 
-// Marks every styled run with "<" and ">" and masks those two bytes, so the tags can be told from
-// the text: the loop must open and close runs strictly in turn.
+// Marks every styled run with an open and a close tag that the text cannot hold, so the loop can
+// be seen to open and close runs strictly in turn. Masking '<' and '>' sends the loop down its
+// byte-by-byte path; with ESC in the tags and every byte standing for itself it takes whole lines
+// at once.
 class TagProbe : public CodeGenerator {
 public:
-    TagProbe() : CodeGenerator(chromasift::TEXT) { lineBreak = "\n"; }
+    explicit TagProbe(bool masking) : CodeGenerator(chromasift::TEXT), masking(masking) {
+        lineBreak = "\n";
+    }
 
     std::string maskCharacter(unsigned char c) override {
-        if (c == '<' || c == '>' || c == '\\') {
+        if (masking && (c == '<' || c == '>' || c == '\\')) {
             return std::string("\\") + static_cast<char>(c);
         }
         return std::string(1, static_cast<char>(c));
@@ -70,28 +74,40 @@ public:
     std::string getFooter() override { return std::string(); }
     void printBody() override { processRootState(); }
     std::string getHeader() override { return std::string(); }
-    std::string getOpenTag() override { return "<"; }
-    std::string getCloseTag() override { return ">"; }
+    std::string getOpenTag() override { return masking ? "<" : "\x1b<"; }
+    std::string getCloseTag() override { return masking ? ">" : "\x1b>"; }
+
+private:
+    const bool masking;
 };
 
-void checkTagsAlternate(const std::string& input, const std::string& stripped) {
-    TagProbe probe;
+void checkTagsAlternate(const std::string& input, const std::string& stripped, bool masking) {
+    TagProbe probe(masking);
     const std::string marked = probe.generateString(input);
     std::string text;
     bool open = false;
     for (std::size_t i = 0; i < marked.size(); ++i) {
         const char c = marked[i];
-        if (c == '\\') {
+        char tag = 0;
+        if (masking) {
+            if (c == '\\') {
+                FUZZ_CHECK(i + 1 < marked.size());
+                text.push_back(marked[++i]);
+                continue;
+            }
+            if (c == '<' || c == '>') {
+                tag = c;
+            }
+        } else if (c == ESC) {
             FUZZ_CHECK(i + 1 < marked.size());
-            text.push_back(marked[++i]);
-        } else if (c == '<') {
-            FUZZ_CHECK(!open);
-            open = true;
-        } else if (c == '>') {
-            FUZZ_CHECK(open);
-            open = false;
-        } else {
+            tag = marked[++i];
+            FUZZ_CHECK(tag == '<' || tag == '>');
+        }
+        if (tag == 0) {
             text.push_back(c);
+        } else {
+            FUZZ_CHECK(open == (tag == '>'));
+            open = tag == '<';
         }
     }
     FUZZ_CHECK(text == stripped);
@@ -118,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    checkTagsAlternate(input, stripped);
+    checkTagsAlternate(input, stripped, true);
+    checkTagsAlternate(input, stripped, false);
 
     // The loop reads in chunks of 64 KiB. Text without ESC or line feed in front of the input
     // moves the first chunk's end to somewhere in the input's first bytes; it must change nothing
