@@ -237,36 +237,43 @@ struct MaskTable {
 // settings stay fixed while a conversion runs; logs switch between a handful of styles.
 class TagCache {
 public:
-    template <class MakeTag>
-    const std::string& get(const ElementStyle& style, MakeTag makeTag) {
-        for (const Entry& entry : entries) {
-            if (entry.used && entry.style == style) {
-                return entry.tag;
-            }
-        }
-        Entry& entry = entries[next];
-        next = (next + 1) % entries.size();
-        entry.style = style;
-        entry.tag = makeTag();
-        entry.used = true;
-        return entry.tag;
-    }
-
-private:
     struct Entry {
         ElementStyle style;
-        std::string tag;
-        bool used = false;
+        std::string openTag;
+        std::string closeTag;
+        bool hasOpenTag = false;
+        bool hasCloseTag = false;
     };
+
+    // The entry of `style`, searched from the most recent one; a new entry replaces the oldest.
+    Entry& find(const ElementStyle& style) {
+        for (std::size_t k = 0; k < used; ++k) {
+            Entry& entry = entries[(newest + entries.size() - k) % entries.size()];
+            if (entry.style == style) {
+                return entry;
+            }
+        }
+        newest = (newest + 1) % entries.size();
+        used = std::min(used + 1, entries.size());
+        Entry& entry = entries[newest];
+        entry.style = style;
+        entry.hasOpenTag = entry.hasCloseTag = false;
+        return entry;
+    }
+
+    // The entry whose open tag was written last, while the style is still the same.
+    Entry* current = nullptr;
+
+private:
     std::array<Entry, 8> entries;
-    std::size_t next = 0;
+    std::size_t newest = 0;
+    std::size_t used = 0;
 };
 
 // Collects output and hands it to the stream in large writes.
 class CodeGenerator::OutputBuffer {
 public:
-    TagCache openTags;
-    TagCache closeTags;
+    TagCache tags;
     explicit OutputBuffer(std::ostream& out) : out(out), data(new char[capacity]) {}
 
     void append(const char* text, std::size_t length) {
@@ -597,16 +604,31 @@ std::size_t CodeGenerator::skipEscape(std::string_view line, std::size_t escape,
 }
 
 void CodeGenerator::applySgr(std::string_view sequence, OutputBuffer& out) {
+    TagCache& tags = out.tags;
     if (!currentStyle.isReset()) {
-        out.append(out.closeTags.get(currentStyle, [this] { return getCloseTag(); }));
+        TagCache::Entry& entry = tags.current && tags.current->style == currentStyle
+                                     ? *tags.current
+                                     : tags.find(currentStyle);
+        if (!entry.hasCloseTag) {
+            entry.closeTag = getCloseTag();
+            entry.hasCloseTag = true;
+        }
+        out.append(entry.closeTag);
     }
     if (sequence.size() == 3) {
         interpretParameters("0");  // ESC "[m": an empty list means the default, 0
     } else {
         interpretParameters(sequence.substr(2, sequence.size() - 3));
     }
+    tags.current = nullptr;
     if (!currentStyle.isReset()) {
-        out.append(out.openTags.get(currentStyle, [this] { return getOpenTag(); }));
+        TagCache::Entry& entry = tags.find(currentStyle);
+        if (!entry.hasOpenTag) {
+            entry.openTag = getOpenTag();
+            entry.hasOpenTag = true;
+        }
+        out.append(entry.openTag);
+        tags.current = &entry;
     }
 }
 

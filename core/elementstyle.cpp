@@ -34,12 +34,4 @@ void ElementStyle::imageMode(bool on) {
     negativeImage = on;
 }
 
-bool ElementStyle::operator==(const ElementStyle& other) const {
-    return fgColour == other.fgColour && bgColour == other.bgColour && bold == other.bold &&
-           italic == other.italic && underline == other.underline && blink == other.blink &&
-           reset == other.reset && negativeImage == other.negativeImage &&
-           conceal == other.conceal && fgColourID == other.fgColourID &&
-           bgColourID == other.bgColourID;
-}
-
 }  // namespace chromasift

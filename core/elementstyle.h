@@ -43,7 +43,13 @@ public:
     void setFgColourID(int id) { fgColourID = id; }
     void setBgColourID(int id) { bgColourID = id; }
 
-    bool operator==(const ElementStyle& other) const;
+    bool operator==(const ElementStyle& other) const {
+        return bold == other.bold && italic == other.italic && underline == other.underline &&
+               blink == other.blink && reset == other.reset &&
+               negativeImage == other.negativeImage && conceal == other.conceal &&
+               fgColourID == other.fgColourID && bgColourID == other.bgColourID &&
+               fgColour == other.fgColour && bgColour == other.bgColour;
+    }
     bool operator!=(const ElementStyle& other) const { return !(*this == other); }
 
 private:

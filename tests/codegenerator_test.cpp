@@ -146,6 +146,25 @@ TEST(ConversionLoop, WritesTagsOnlyAroundStyleChanges) {
     }
 }
 
+// Closes each run with the style it was opened with, as the RTF generator does.
+class NamedCloseGenerator : public RecordingGenerator {
+public:
+    std::string getCloseTag() override { return "</" + describe(currentStyle) + ">"; }
+};
+
+TEST(ConversionLoop, EachRunClosesWithTheStyleItOpened) {
+    NamedCloseGenerator generator;
+    generator.setFragmentCode(true);
+    EXPECT_EQ(generator.generateString("\x1b[1ma\x1b[31mb\x1b[1;39mc\x1b[mx\x1b[1md\x1b[0m"),
+              "<set bold 000000/ffffff 0/-1>a</set bold 000000/ffffff 0/-1>"
+              "<set bold 800000/ffffff 1/-1>b</set bold 800000/ffffff 1/-1>"
+              "<set bold 000000/ffffff 9/-1>c</set bold 000000/ffffff 9/-1>x"
+              "<set bold 000000/ffffff 0/-1>d</set bold 000000/ffffff 0/-1>|\n");
+    // The second conversion starts inside the run the first one left open.
+    generator.generateString("\x1b[4m");
+    EXPECT_EQ(generator.generateString("e\x1b[0m"), "e</set underline 000000/ffffff 0/-1>|\n");
+}
+
 TEST(ConversionLoop, PlainOutputNeverInterprets) {
     EXPECT_EQ(record("\x1b[31ma\x1b[0mb", true), "ab|\n");
 }

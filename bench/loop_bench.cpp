@@ -1,0 +1,124 @@
+// The scanning loop per generator, on the corpus held in memory and written to a sink that
+// only counts, so that the figures are the loop's and not the disk's.
+#include <benchmark/benchmark.h>
+
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "codegenerator.h"
+#include "corpus.h"
+#include "html32generator.h"
+#include "outputtype.h"
+
+namespace {
+
+class MemoryInput : public std::streambuf {
+public:
+    explicit MemoryInput(const std::string& text) {
+        char* begin = const_cast<char*>(text.data());
+        setg(begin, begin, begin + text.size());
+    }
+};
+
+class CountingSink : public std::streambuf {
+protected:
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+const std::string& corpus() {
+    static const std::string text = chromasift::bench::makeCorpus(8 * 1000 * 1000);
+    return text;
+}
+
+// Text without a single escape sequence: the loop's floor.
+const std::string& plainText() {
+    static const std::string text = [] {
+        std::string result;
+        while (result.size() < 8 * 1000 * 1000) {
+            result += "src/parser.c:42:7: the quick brown fox jumps over the lazy dog\n";
+        }
+        return result;
+    }();
+    return text;
+}
+
+enum class Kind { Strip, Text, Html, Rtf, Html32 };
+
+std::unique_ptr<chromasift::CodeGenerator> makeGenerator(Kind kind) {
+    switch (kind) {
+        case Kind::Strip:
+        case Kind::Text: {
+            std::unique_ptr<chromasift::CodeGenerator> text(
+                chromasift::CodeGenerator::getInstance(chromasift::TEXT));
+            text->setPlainOutput(kind == Kind::Strip);
+            return text;
+        }
+        case Kind::Html:
+            return std::unique_ptr<chromasift::CodeGenerator>(
+                chromasift::CodeGenerator::getInstance(chromasift::HTML));
+        case Kind::Rtf:
+            return std::unique_ptr<chromasift::CodeGenerator>(
+                chromasift::CodeGenerator::getInstance(chromasift::RTF));
+        case Kind::Html32:
+            return std::make_unique<chromasift::Html32Generator>();
+    }
+    return nullptr;
+}
+
+void convert(benchmark::State& state, Kind kind, const std::string& input) {
+    CountingSink sink;
+    std::ostream out(&sink);
+    for (auto _ : state) {
+        // A fresh generator each time: a style left open would change the next run's output.
+        const auto generator = makeGenerator(kind);
+        MemoryInput source(input);
+        std::istream in(&source);
+        if (generator->generateStream(in, out) != chromasift::CONVERSION_OK) {
+            state.SkipWithError("conversion failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
+void corpusStrip(benchmark::State& state) {
+    convert(state, Kind::Strip, corpus());
+}
+void corpusTextInterpreted(benchmark::State& state) {
+    convert(state, Kind::Text, corpus());
+}
+void corpusHtml(benchmark::State& state) {
+    convert(state, Kind::Html, corpus());
+}
+void corpusRtf(benchmark::State& state) {
+    convert(state, Kind::Rtf, corpus());
+}
+void corpusHtml32(benchmark::State& state) {
+    convert(state, Kind::Html32, corpus());
+}
+void plainStrip(benchmark::State& state) {
+    convert(state, Kind::Strip, plainText());
+}
+void plainHtml(benchmark::State& state) {
+    convert(state, Kind::Html, plainText());
+}
+void plainRtf(benchmark::State& state) {
+    convert(state, Kind::Rtf, plainText());
+}
+
+BENCHMARK(corpusStrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(corpusTextInterpreted)->Unit(benchmark::kMillisecond);
+BENCHMARK(corpusHtml)->Unit(benchmark::kMillisecond);
+BENCHMARK(corpusRtf)->Unit(benchmark::kMillisecond);
+BENCHMARK(corpusHtml32)->Unit(benchmark::kMillisecond);
+BENCHMARK(plainStrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(plainHtml)->Unit(benchmark::kMillisecond);
+BENCHMARK(plainRtf)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,306 @@
+#include "options.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "version.h"
+
+namespace chromasift::cli {
+namespace {
+
+enum class OptionId {
+    Output,
+    Format,
+    Title,
+    Font,
+    FontSize,
+    Encoding,
+    Fragment,
+    PageSize,
+    Help,
+    Version
+};
+
+struct OptionSpec {
+    OptionId id;
+    char shortName;  // '\0' when the option has only a long name
+    const char* longName;
+    bool takesValue;
+};
+
+constexpr OptionSpec optionTable[] = {
+    {OptionId::Output, 'o', "output", true},       {OptionId::Format, 'f', "format", true},
+    {OptionId::Title, '\0', "title", true},        {OptionId::Font, '\0', "font", true},
+    {OptionId::FontSize, '\0', "font-size", true}, {OptionId::Encoding, '\0', "encoding", true},
+    {OptionId::Fragment, '\0', "fragment", false}, {OptionId::PageSize, '\0', "page-size", true},
+    {OptionId::Help, 'h', "help", false},          {OptionId::Version, 'V', "version", false},
+};
+
+const OptionSpec* findShort(char name) {
+    for (const OptionSpec& spec : optionTable) {
+        if (spec.shortName != '\0' && spec.shortName == name) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+const OptionSpec* findLong(const std::string& name) {
+    for (const OptionSpec& spec : optionTable) {
+        if (name == spec.longName) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+std::string describe(const OptionSpec& spec) {
+    return quoted(std::string("--") + spec.longName);
+}
+
+// Sets one option; returns the reason when its value is unusable.
+std::string apply(const OptionSpec& spec, const std::string& value, Options& options) {
+    if (spec.takesValue && value.empty()) {
+        return "option " + describe(spec) + " needs a value that is not empty";
+    }
+    switch (spec.id) {
+        case OptionId::Output:
+            options.outputPath = value == "-" ? std::string() : value;
+            break;
+        case OptionId::Format:
+            if (value == "text") {
+                options.format = Format::Text;
+            } else if (value == "html") {
+                options.format = Format::Html;
+            } else if (value == "rtf") {
+                options.format = Format::Rtf;
+            } else if (value == "html32") {
+                options.format = Format::Html32;
+            } else {
+                return "unknown format " + quoted(value) + " (choose text, html, rtf or html32)";
+            }
+            break;
+        case OptionId::Title:
+            options.title = value;
+            break;
+        case OptionId::Font:
+            options.font = value;
+            break;
+        case OptionId::FontSize:
+            options.fontSize = value;
+            break;
+        case OptionId::Encoding:
+            options.encoding = value;
+            break;
+        case OptionId::Fragment:
+            options.fragment = true;
+            break;
+        case OptionId::PageSize: {
+            const auto& names = pageSizeNames();
+            if (std::find(names.begin(), names.end(), value) == names.end()) {
+                std::string choices;
+                for (const std::string& name : names) {
+                    choices += (choices.empty() ? "" : ", ") + name;
+                }
+                return "unknown page size " + quoted(value) + " (choose " + choices + ")";
+            }
+            options.pageSize = value;
+            break;
+        }
+        case OptionId::Help:
+            options.action = Action::ShowHelp;
+            break;
+        case OptionId::Version:
+            options.action = Action::ShowVersion;
+            break;
+    }
+    return {};
+}
+
+// The characters that would end the attribute or the element a value is written into.
+std::string breakingCharacters(Format format) {
+    switch (format) {
+        case Format::Html:
+        case Format::Html32:
+            return "\"<>&";
+        case Format::Rtf:
+            return "{}\\";
+        case Format::Text:
+            break;
+    }
+    return {};
+}
+
+std::string checkWritable(const char* what, const std::optional<std::string>& value,
+                          Format format) {
+    const std::string forbidden = breakingCharacters(format);
+    if (value && value->find_first_of(forbidden) != std::string::npos) {
+        return std::string(what) + " " + quoted(*value) +
+               " would break the document: it must not hold any of " + forbidden;
+    }
+    return {};
+}
+
+// Values the generators write verbatim into the document frame.
+std::string checkDocumentValues(const Options& options) {
+    std::string problem = checkWritable("font name", options.font, options.format);
+    if (problem.empty() && options.format != Format::Rtf) {
+        // RTF reads only the number at the start of the size; the HTML formats write it verbatim.
+        problem = checkWritable("font size", options.fontSize, options.format);
+    }
+    if (problem.empty() && options.format == Format::Html) {
+        problem = checkWritable("encoding name", options.encoding, options.format);
+    }
+    return problem;
+}
+
+}  // namespace
+
+ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
+    ParseResult result;
+    Options& options = result.options;
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        const bool hasNext = index + 1 < arguments.size();
+
+        if (optionsEnded || argument == "-" || argument.size() < 2 || argument[0] != '-') {
+            files.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+
+        std::string problem;
+        if (argument[1] == '-') {
+            const std::size_t equals = argument.find('=');
+            const std::string name =
+                argument.substr(2, equals == std::string::npos ? equals : equals - 2);
+            const OptionSpec* spec = findLong(name);
+            if (spec == nullptr) {
+                result.error = "unknown option " + quoted("--" + name);
+                return result;
+            }
+            std::string value;
+            if (equals != std::string::npos) {
+                if (!spec->takesValue) {
+                    result.error = "option " + describe(*spec) + " takes no value";
+                    return result;
+                }
+                value = argument.substr(equals + 1);
+            } else if (spec->takesValue) {
+                if (!hasNext) {
+                    result.error = "option " + describe(*spec) + " needs a value";
+                    return result;
+                }
+                value = arguments[++index];
+            }
+            problem = apply(*spec, value, options);
+        } else {
+            // A cluster of short options; one that takes a value consumes the rest of the cluster.
+            for (std::size_t at = 1; at < argument.size() && problem.empty(); ++at) {
+                const OptionSpec* spec = findShort(argument[at]);
+                if (spec == nullptr) {
+                    result.error = "unknown option " + quoted(std::string("-") + argument[at]);
+                    return result;
+                }
+                std::string value;
+                if (spec->takesValue) {
+                    if (at + 1 < argument.size()) {
+                        value = argument.substr(at + 1);
+                    } else if (hasNext) {
+                        value = arguments[++index];
+                    } else {
+                        result.error = "option " + quoted(std::string("-") + spec->shortName) +
+                                       " needs a value";
+                        return result;
+                    }
+                    at = argument.size();
+                }
+                problem = apply(*spec, value, options);
+                if (options.action != Action::Convert) {
+                    return result;
+                }
+            }
+        }
+        if (!problem.empty()) {
+            result.error = problem;
+            return result;
+        }
+        if (options.action != Action::Convert) {
+            return result;
+        }
+    }
+
+    if (files.size() > 1) {
+        result.error = "only one input file can be given, not " + std::to_string(files.size());
+        return result;
+    }
+    if (!files.empty() && files.front() != "-") {
+        options.inputPath = files.front();
+    }
+    result.error = checkDocumentValues(options);
+    return result;
+}
+
+const std::vector<std::string>& pageSizeNames() {
+    static const std::vector<std::string> names = {"a3", "a4", "a5",     "b4",
+                                                   "b5", "b6", "letter", "legal"};
+    return names;
+}
+
+std::string defaultTitle(const std::string& inputPath) {
+    if (inputPath.empty()) {
+        return "stdin";
+    }
+    const std::string name = std::filesystem::path(inputPath).filename().string();
+    return name.empty() ? inputPath : name;
+}
+
+std::string usageText() {
+    return R"(Usage: chromasift [OPTION]... [FILE]
+Converts terminal output coloured with escape sequences (ECMA-48 SGR, ESC [ ... m) in FILE,
+or standard input when FILE is absent or "-", to plain text, HTML or RTF.
+
+  -o, --output=FILE     write FILE instead of standard output; an existing FILE is
+                        replaced only by a complete conversion
+                          chromasift -o build.txt build.log
+  -f, --format=FORMAT   text (the default: every escape sequence removed), html, rtf
+                        or html32
+                          make 2>&1 | chromasift -f html -o build.html
+      --title=TEXT      document title (default: the input's file name, "stdin")
+                          chromasift -f html --title="Nightly build" build.log
+      --font=NAME       font of the document (default: Courier New)
+                          chromasift -f rtf --font="DejaVu Sans Mono" build.log
+      --font-size=SIZE  font size (default: 10pt)
+                          chromasift -f html --font-size=12pt build.log
+      --encoding=NAME   character set of the input (default: utf-8): HTML declares
+                        it, RTF writes UTF-8 characters as Unicode; "none" for neither
+                          chromasift -f html --encoding=iso-8859-1 old.log
+      --fragment        write the body only, without the HTML document around it
+                          chromasift -f html --fragment build.log >part.html
+      --page-size=NAME  RTF page: a3, a4 (the default), a5, b4, b5, b6, letter, legal
+                          chromasift -f rtf --page-size=letter -o build.rtf build.log
+  -h, --help            show this help and exit
+                          chromasift --help
+  -V, --version         show the version and exit
+                          chromasift --version
+
+Exit status: 0 on success, 1 when reading or writing failed, 2 for a usage error.
+Documentation: )" +
+           std::string(DocumentationAddress) + "\n";
+}
+
+std::string versionText() {
+    return std::string("chromasift ") + CoreVersion + "\n";
+}
+
+}  // namespace chromasift::cli

@@ -1,0 +1,48 @@
+#ifndef CHROMASIFT_CLI_OPTIONS_H
+#define CHROMASIFT_CLI_OPTIONS_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace chromasift::cli {
+
+enum class Format { Text, Html, Rtf, Html32 };
+enum class Action { Convert, ShowHelp, ShowVersion };
+
+// What one command line asks for. Paths are empty for the standard streams.
+struct Options {
+    Action action = Action::Convert;
+    Format format = Format::Text;
+    std::string inputPath;
+    std::string outputPath;
+    std::optional<std::string> title;
+    std::optional<std::string> font;
+    std::optional<std::string> fontSize;
+    // Today's logs are UTF-8, and a page without a charset shows them garbled.
+    std::string encoding = "utf-8";
+    bool fragment = false;
+    std::optional<std::string> pageSize;
+};
+
+struct ParseResult {
+    Options options;
+    // Empty when the command line is valid; otherwise the reason, without the program name.
+    std::string error;
+};
+
+// Reads the arguments after the program name.
+ParseResult parseCommandLine(const std::vector<std::string>& arguments);
+
+// The page sizes an RTF document can have, in the order the help text lists them.
+const std::vector<std::string>& pageSizeNames();
+
+// The title written when none is given: the input's file name, "stdin" for standard input.
+std::string defaultTitle(const std::string& inputPath);
+
+std::string usageText();
+std::string versionText();
+
+}  // namespace chromasift::cli
+
+#endif

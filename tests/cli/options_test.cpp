@@ -1,0 +1,189 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace chromasift::cli {
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+Options parsed(const Arguments& arguments) {
+    const ParseResult result = parseCommandLine(arguments);
+    EXPECT_EQ(result.error, "") << "arguments: " << ::testing::PrintToString(arguments);
+    return result.options;
+}
+
+TEST(CommandLine, DefaultsReadStandardInputAsText) {
+    const Options options = parsed({});
+    EXPECT_EQ(options.action, Action::Convert);
+    EXPECT_EQ(options.format, Format::Text);
+    EXPECT_EQ(options.inputPath, "");
+    EXPECT_EQ(options.outputPath, "");
+    EXPECT_EQ(options.encoding, "utf-8");
+    EXPECT_FALSE(options.fragment);
+    EXPECT_FALSE(options.title || options.font || options.fontSize || options.pageSize);
+}
+
+TEST(CommandLine, ValueSpellingsAllMeanTheSame) {
+    const std::vector<Arguments> spellings = {
+        {"-o", "out.html", "-f", "html", "in.log"},
+        {"-oout.html", "-fhtml", "in.log"},
+        {"--output=out.html", "--format=html", "in.log"},
+        {"--output", "out.html", "--format", "html", "in.log"},
+        {"in.log", "--format=html", "--output=out.html"},
+        {"-f", "html", "-o", "out.html", "--", "in.log"},
+    };
+    for (const Arguments& arguments : spellings) {
+        const ParseResult result = parseCommandLine(arguments);
+        ASSERT_EQ(result.error, "") << ::testing::PrintToString(arguments);
+        EXPECT_EQ(result.options.format, Format::Html);
+        EXPECT_EQ(result.options.outputPath, "out.html");
+        EXPECT_EQ(result.options.inputPath, "in.log");
+    }
+}
+
+TEST(CommandLine, EveryOptionReachesItsField) {
+    const Options options =
+        parsed({"--format=rtf", "--title=Nightly build", "--font=DejaVu Sans Mono",
+                "--font-size=12pt", "--encoding=none", "--fragment", "--page-size=letter"});
+    EXPECT_EQ(options.format, Format::Rtf);
+    EXPECT_EQ(options.title.value_or(""), "Nightly build");
+    EXPECT_EQ(options.font.value_or(""), "DejaVu Sans Mono");
+    EXPECT_EQ(options.fontSize.value_or(""), "12pt");
+    EXPECT_EQ(options.encoding, "none");
+    EXPECT_TRUE(options.fragment);
+    EXPECT_EQ(options.pageSize.value_or(""), "letter");
+}
+
+TEST(CommandLine, DashNamesTheStandardStreams) {
+    const Options options = parsed({"-o", "-", "-"});
+    EXPECT_EQ(options.inputPath, "");
+    EXPECT_EQ(options.outputPath, "");
+    EXPECT_EQ(parsed({"--", "-o"}).inputPath, "-o");
+}
+
+TEST(CommandLine, FormatsByName) {
+    const std::pair<const char*, Format> formats[] = {{"text", Format::Text},
+                                                      {"html", Format::Html},
+                                                      {"rtf", Format::Rtf},
+                                                      {"html32", Format::Html32}};
+    for (const auto& [name, format] : formats) {
+        EXPECT_EQ(parsed({"-f", name}).format, format) << name;
+    }
+}
+
+TEST(CommandLine, HelpAndVersionWinOverWhatFollows) {
+    EXPECT_EQ(parsed({"-h", "--bogus"}).action, Action::ShowHelp);
+    EXPECT_EQ(parsed({"--help"}).action, Action::ShowHelp);
+    EXPECT_EQ(parsed({"-V", "a", "b"}).action, Action::ShowVersion);
+    EXPECT_EQ(parsed({"--version"}).action, Action::ShowVersion);
+    EXPECT_EQ(parseCommandLine({"--bogus", "-h"}).error, "unknown option '--bogus'");
+}
+
+TEST(CommandLine, EveryPageSizeOfTheTableIsAccepted) {
+    for (const std::string& name : pageSizeNames()) {
+        EXPECT_EQ(parsed({"-f", "rtf", "--page-size=" + name}).pageSize.value_or(""), name);
+    }
+}
+
+struct UsageErrorCase {
+    Arguments arguments;
+    std::string error;
+};
+
+TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
+    const UsageErrorCase cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--bogus=1"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--outp=x"}, "unknown option '--outp'"},
+        {{"-f", "pdf"}, "unknown format 'pdf' (choose text, html, rtf or html32)"},
+        {{"-f", "HTML"}, "unknown format 'HTML' (choose text, html, rtf or html32)"},
+        {{"-o"}, "option '-o' needs a value"},
+        {{"--output"}, "option '--output' needs a value"},
+        {{"--output="}, "option '--output' needs a value that is not empty"},
+        {{"--title="}, "option '--title' needs a value that is not empty"},
+        {{"--fragment=yes"}, "option '--fragment' takes no value"},
+        {{"--page-size=A4"},
+         "unknown page size 'A4' (choose a3, a4, a5, b4, b5, b6, letter, legal)"},
+        {{"--page-size=tabloid"},
+         "unknown page size 'tabloid' (choose a3, a4, a5, b4, b5, b6, letter, legal)"},
+        {{"a.log", "b.log"}, "only one input file can be given, not 2"},
+    };
+    for (const UsageErrorCase& c : cases) {
+        EXPECT_EQ(parseCommandLine(c.arguments).error, c.error)
+            << ::testing::PrintToString(c.arguments);
+    }
+}
+
+struct DocumentValueCase {
+    Arguments arguments;
+    bool accepted;
+};
+
+// A value breaks a document only in the formats that write it into their markup.
+TEST(CommandLine, ValuesThatWouldBreakTheDocumentAreRefused) {
+    const DocumentValueCase cases[] = {
+        {{"-f", "html", "--font=Mono\"><script>"}, false},
+        {{"-f", "html", "--font=A&B"}, false},
+        {{"-f", "html", "--font=Mono {x}\\"}, true},
+        {{"-f", "html", "--font-size=10pt\">"}, false},
+        {{"-f", "html", "--encoding=utf-8\"><b"}, false},
+        {{"-f", "html", "--encoding=<"}, false},
+        {{"-f", "html32", "--font=<Mono>"}, false},
+        {{"-f", "html32", "--encoding=a\"b"}, true},
+        {{"-f", "rtf", "--font=Mono}{\\b"}, false},
+        {{"-f", "rtf", "--font=Mono\\"}, false},
+        {{"-f", "rtf", "--font=A&B <c>"}, true},
+        {{"-f", "rtf", "--encoding=<\">"}, true},
+        {{"-f", "rtf", "--font-size=12}"}, true},
+        {{"-f", "text", "--font={<&>}"}, true},
+    };
+    for (const DocumentValueCase& c : cases) {
+        const std::string error = parseCommandLine(c.arguments).error;
+        if (c.accepted) {
+            EXPECT_EQ(error, "") << ::testing::PrintToString(c.arguments);
+        } else {
+            EXPECT_NE(error.find("would break the document"), std::string::npos)
+                << ::testing::PrintToString(c.arguments) << " gave: " << error;
+        }
+    }
+}
+
+TEST(CommandLine, DefaultTitleIsTheInputFileName) {
+    EXPECT_EQ(defaultTitle(""), "stdin");
+    EXPECT_EQ(defaultTitle("build.log"), "build.log");
+    EXPECT_EQ(defaultTitle("logs/ci/build.log"), "build.log");
+}
+
+// An option's block runs from its own line to the next option's; each holds an example command.
+TEST(CommandLine, HelpShowsEveryOptionWithAnExample) {
+    std::istringstream help(usageText());
+    std::map<std::string, bool> hasExample;
+    std::string current;
+    for (std::string line; std::getline(help, line);) {
+        const std::size_t text = line.find_first_not_of(' ');
+        if (text == std::string::npos) {
+            current.clear();
+        } else if (text <= 6 && line[text] == '-') {
+            const std::size_t longName = line.find("--");
+            current = line.substr(longName, line.find_first_of("= ", longName) - longName);
+            hasExample[current] = false;
+        } else if (!current.empty() && text > 6 && line.find("chromasift ") != std::string::npos) {
+            hasExample[current] = true;
+        }
+    }
+    for (const char* option : {"--output", "--format", "--title", "--font", "--font-size",
+                               "--encoding", "--fragment", "--page-size", "--help", "--version"}) {
+        ASSERT_EQ(hasExample.count(option), 1u) << option << " is not in the help";
+        EXPECT_TRUE(hasExample[option]) << option << " has no example";
+    }
+}
+
+}  // namespace
+}  // namespace chromasift::cli
