@@ -1,6 +1,7 @@
 // The plug-in's exports and commands against a recording stand-in for the editor.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -229,8 +230,11 @@ protected:
     void SetUp() override {
         PluginTest::SetUp();
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        directory = std::filesystem::temp_directory_path() /
-                    ("chromasift-plugin-" + std::string(test->name()));
+        // The single-byte and the Unicode test programs have the same test names and run at the
+        // same time under ctest -j: the process id keeps their folders apart.
+        directory =
+            std::filesystem::temp_directory_path() /
+            ("chromasift-plugin-" + std::string(test->name()) + "-" + std::to_string(getpid()));
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory);
         host().fileName = hostString("notes.txt");

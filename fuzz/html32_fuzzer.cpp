@@ -1,0 +1,65 @@
+// The HTML 3.2 document: its font, b, i and u elements close in the order they opened, and its
+// text (tags removed, entities decoded) is the stripped text unchanged: this format drops nothing.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzzcheck.h"
+#include "html32generator.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input = chromasift::fuzz::bytes(data, size);
+    chromasift::Html32Generator generator;
+    const std::string document = generator.generateString(input);
+
+    const std::string bodyStart = "<pre><font face=\"Courier New\">";
+    const std::size_t start = document.find(bodyStart);
+    // The footer closes the header's font element; the body is what lies before it.
+    const std::size_t end = document.rfind("</font></pre>\n</body>");
+    FUZZ_CHECK(start != std::string::npos && end != std::string::npos);
+
+    static const std::pair<const char*, char> entities[] = {
+        {"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
+    std::vector<std::string> open = {"font"};  // the header's font element
+    std::string text;
+    std::size_t i = start + bodyStart.size();
+    while (i < end) {
+        const char c = document[i];
+        if (c == '<') {
+            const std::size_t close = document.find('>', i);
+            FUZZ_CHECK(close != std::string::npos && close < end);
+            const std::string tag = document.substr(i + 1, close - i - 1);
+            if (tag[0] == '/') {
+                FUZZ_CHECK(!open.empty() && open.back() == tag.substr(1));
+                open.pop_back();
+            } else {
+                const std::string name = tag.substr(0, tag.find(' '));
+                FUZZ_CHECK(name == "font" || name == "b" || name == "i" || name == "u");
+                open.push_back(name);
+            }
+            i = close + 1;
+        } else if (c == '&') {
+            bool known = false;
+            for (const auto& [entity, decoded] : entities) {
+                const std::string name(entity);
+                if (document.compare(i, name.size(), name) == 0) {
+                    text.push_back(decoded);
+                    i += name.size();
+                    known = true;
+                    break;
+                }
+            }
+            FUZZ_CHECK(known);
+        } else {
+            FUZZ_CHECK(c != '>');
+            text.push_back(c);
+            ++i;
+        }
+    }
+    // A run still open when the input ends is left open (the footer does not close it), so only
+    // the header's element and at most one run's font, b, i and u may remain.
+    FUZZ_CHECK(!open.empty() && open.size() <= 5);
+    FUZZ_CHECK(text == chromasift::fuzz::stripped(input));
+    return 0;
+}

@@ -1,0 +1,106 @@
+// The HTML document: its text (tags removed, entities decoded) is the stripped text less the
+// control bytes the generator drops, nothing but spans and entities stand in the body, spans
+// never nest, and the title cannot escape its element.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzzcheck.h"
+#include "htmlgenerator.h"
+
+namespace {
+
+using chromasift::fuzz::withoutControlBytes;
+
+// Decodes the five entities the generator writes; any other "&" or a "<" is a fault. `spans`
+// receives "<" for an open tag and ">" for a close tag, in order.
+std::string decodeBody(const std::string& body, std::string* spans) {
+    static const std::pair<const char*, char> entities[] = {
+        {"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&#64;", '@'}};
+    std::string text;
+    std::size_t i = 0;
+    while (i < body.size()) {
+        const char c = body[i];
+        if (c == '&') {
+            bool known = false;
+            for (const auto& [entity, decoded] : entities) {
+                const std::string name(entity);
+                if (body.compare(i, name.size(), name) == 0) {
+                    text.push_back(decoded);
+                    i += name.size();
+                    known = true;
+                    break;
+                }
+            }
+            FUZZ_CHECK(known);
+        } else if (c == '<') {
+            FUZZ_CHECK(spans != nullptr);
+            if (body.compare(i, 7, "</span>") == 0) {
+                spans->push_back('>');
+                i += 7;
+            } else {
+                FUZZ_CHECK(body.compare(i, 13, "<span style=\"") == 0);
+                const std::size_t end = body.find("\">", i);
+                FUZZ_CHECK(end != std::string::npos);
+                FUZZ_CHECK(body.find('<', i + 1) > end);
+                spans->push_back('<');
+                i = end + 2;
+            }
+        } else {
+            FUZZ_CHECK(c != '>');
+            text.push_back(c);
+            ++i;
+        }
+    }
+    return text;
+}
+
+void checkSpansNeverNest(const std::string& spans) {
+    bool open = false;
+    for (const char tag : spans) {
+        const bool opens = tag == '<';
+        FUZZ_CHECK(opens ? !open : open);
+        open = opens;
+    }
+}
+
+std::string between(const std::string& document, const std::string& start, const std::string& end) {
+    const std::size_t from = document.find(start);
+    FUZZ_CHECK(from != std::string::npos);
+    const std::size_t to = document.find(end, from + start.size());
+    FUZZ_CHECK(to != std::string::npos);
+    return document.substr(from + start.size(), to - from - start.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input = chromasift::fuzz::bytes(data, size);
+    const std::string title = chromasift::fuzz::firstLine(input, 200);
+    const std::string expected = withoutControlBytes(chromasift::fuzz::stripped(input));
+
+    chromasift::HtmlGenerator generator;
+    generator.setTitle(title);
+    const std::string document = generator.generateString(input);
+
+    // The body lies between the end of the pre start tag and the footer's "</pre>".
+    const std::size_t preStart = document.find("<pre style=\"");
+    FUZZ_CHECK(preStart != std::string::npos);
+    const std::size_t bodyStart = document.find("\">", preStart) + 2;
+    const std::size_t bodyEnd = document.rfind("</pre>");
+    FUZZ_CHECK(bodyEnd != std::string::npos && bodyEnd >= bodyStart);
+
+    std::string spans;
+    FUZZ_CHECK(decodeBody(document.substr(bodyStart, bodyEnd - bodyStart), &spans) == expected);
+    checkSpansNeverNest(spans);
+
+    if (!title.empty()) {
+        const std::string titleText = between(document, "<title>", "</title>\n</head>");
+        FUZZ_CHECK(decodeBody(titleText, nullptr) == withoutControlBytes(title));
+    }
+
+    chromasift::HtmlGenerator fragment;
+    fragment.setFragmentCode(true);
+    FUZZ_CHECK(fragment.generateString(input) == document.substr(bodyStart, bodyEnd - bodyStart));
+    return 0;
+}

@@ -1,0 +1,41 @@
+# Hostile input: fuzz targets, the suite under sanitizers, the growth benchmark, static analysis.
+#   make fuzz            libFuzzer targets built with clang, each run FUZZ_SECONDS (default 60)
+#   make fuzz-long       the same for 15 minutes each, by hand
+#   make test-sanitize   the whole native suite built and run under ASan and UBSan
+#   make bench-growth    time per MB at 1, 10 and 100 MB for inputs built to be slow
+#   make lint            clang-tidy and cppcheck over the tree
+FUZZ_BUILD     ?= build-fuzz
+FUZZ_SECONDS   ?= 60
+FUZZ_PARALLEL  ?= 8
+SANITIZE_BUILD ?= build-sanitize
+GROWTH_BUILD   ?= build-growth
+
+.PHONY: fuzz fuzz-long test-sanitize bench-growth lint
+
+EXTRA_TESTS += fuzz test-sanitize
+
+fuzz:
+	fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
+
+fuzz-long:
+	fuzz/run-fuzzers.sh $(FUZZ_BUILD) 900 $(FUZZ_PARALLEL)
+
+# Leaks count as failures; a report names its frames and stops the test at the first error.
+SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+test-sanitize:
+	$(CMAKE) -S . -B $(SANITIZE_BUILD) -DCHROMASIFT_SANITIZE=ON -DCHROMASIFT_WERROR=$(WERROR) \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	$(CMAKE) --build $(SANITIZE_BUILD) -j $(JOBS)
+	$(SANITIZE_ENV) $(CTEST) --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+bench-growth:
+	$(CMAKE) -S bench/growth -B $(GROWTH_BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) --build $(GROWTH_BUILD) -j $(JOBS)
+	$(GROWTH_BUILD)/growth_bench --benchmark_out=$(GROWTH_BUILD)/growth.json \
+	    --benchmark_out_format=json $(GROWTH_ARGS)
+	bench/growth/growth-table.py $(GROWTH_BUILD)/growth.json
+
+lint: configure
+	tools/lint.sh $(BUILD)

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Static analysis of the native build: clang-tidy with .clang-tidy, cppcheck with
+# .cppcheck-suppressions. Prints the findings; the exit status is 1 when there are any.
+#   tools/lint.sh BUILD_DIR
+set -euo pipefail
+build=${1:-build}
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+sources=$(python3 -c "
+import json, sys
+print('\n'.join(sorted({e['file'] for e in json.load(open(sys.argv[1]))})))" \
+    "$build/compile_commands.json")
+
+tidy=$(mktemp)
+cppcheck_out=$(mktemp)
+trap 'rm -f "$tidy" "$cppcheck_out"' EXIT
+
+printf '%s\n' "$sources" | xargs -P 8 -n 1 clang-tidy -p "$build" --quiet 2>/dev/null |
+    grep -E '^/.*: (warning|error):' | sed "s|^$root/||" | sort -u >"$tidy" || true
+cppcheck --project="$build/compile_commands.json" --enable=warning,style,performance,portability \
+    --library=googletest --std=c++17 --quiet -j 8 --inline-suppr \
+    --suppressions-list=.cppcheck-suppressions \
+    --template='{file}:{line}: {severity}: {message} [{id}]' 2>&1 |
+    sed "s|^$root/||" | sort -u >"$cppcheck_out"
+
+echo "clang-tidy: $(wc -l <"$tidy") findings"
+cat "$tidy"
+echo "cppcheck: $(wc -l <"$cppcheck_out") findings"
+cat "$cppcheck_out"
+[ ! -s "$tidy" ] && [ ! -s "$cppcheck_out" ]
