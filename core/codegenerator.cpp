@@ -101,28 +101,6 @@ void readDecimal(int& value, std::string_view text) {
     }
 }
 
-// The fields StringTools::splitString gives, as views into the text: empty fields are dropped,
-// except a trailing one.
-void splitFields(std::string_view text, char delimiter, std::vector<std::string_view>& fields) {
-    fields.clear();
-    std::size_t found = text.find(delimiter);
-    if (found == std::string_view::npos) {
-        if (!text.empty()) {
-            fields.push_back(text);
-        }
-        return;
-    }
-    std::size_t start = 0;
-    while (found != std::string_view::npos) {
-        if (found > start) {
-            fields.push_back(text.substr(start, found - start));
-        }
-        start = found + 1;
-        found = text.find(delimiter, start);
-    }
-    fields.push_back(text.substr(start));
-}
-
 // Splits at ':' keeping every empty field: "38:2::1:2:3" has an empty colour-space field.
 std::vector<std::string_view> subParameters(std::string_view parameter) {
     std::vector<std::string_view> fields;
@@ -229,6 +207,46 @@ private:
 };
 
 }  // namespace
+
+// The fields StringTools::splitString gives for ';', one at a time as views into the text:
+// empty fields are dropped, except a trailing one. Walking them keeps memory flat for a
+// sequence of millions of parameters.
+class ParameterFields {
+public:
+    explicit ParameterFields(std::string_view text)
+        : text(text), finished(text.empty()), delimited(text.find(';') != std::string_view::npos) {}
+
+    bool next(std::string_view& field) {
+        if (finished) {
+            return false;
+        }
+        if (!delimited) {
+            finished = true;
+            field = text;
+            return true;
+        }
+        for (;;) {
+            const std::size_t delimiter = text.find(';', position);
+            if (delimiter == std::string_view::npos) {
+                finished = true;
+                field = text.substr(position);
+                return true;
+            }
+            const std::size_t start = position;
+            position = delimiter + 1;
+            if (delimiter > start) {
+                field = text.substr(start, delimiter - start);
+                return true;
+            }
+        }
+    }
+
+private:
+    std::string_view text;
+    std::size_t position = 0;
+    bool finished;
+    bool delimited;
+};
 
 // What the generator writes for each byte, asked once per conversion: maskCharacter keeps no state.
 struct MaskTable {
@@ -678,11 +696,12 @@ bool CodeGenerator::parseSequence(const std::string& line, unsigned int begin, u
 }
 
 void CodeGenerator::interpretParameters(std::string_view parameterText) {
-    splitFields(parameterText, ';', parameters);
+    ParameterFields fields(parameterText);
+    std::string_view parameter;
     int code = 0;
     int paletteIndex = 0;
-    for (std::size_t k = 0; k < parameters.size(); ++k) {
-        readDecimal(code, parameters[k]);
+    while (fields.next(parameter)) {
+        readDecimal(code, parameter);
         currentStyle.setReset(false);
         switch (code) {
             case 0:
@@ -728,7 +747,7 @@ void CodeGenerator::interpretParameters(std::string_view parameterText) {
                 break;
             case 38:
             case 48:
-                k += selectExtendedColour(code == 38, parameters[k], k + 1, paletteIndex);
+                selectExtendedColour(code == 38, parameter, fields, paletteIndex);
                 break;
             case 39:
                 currentStyle.setFgColour(namedColour(0));
@@ -760,8 +779,8 @@ void CodeGenerator::setExtendedColour(bool foreground, const StyleColour& colour
     }
 }
 
-std::size_t CodeGenerator::selectExtendedColour(bool foreground, std::string_view code,
-                                                std::size_t next, int& paletteIndex) {
+void CodeGenerator::selectExtendedColour(bool foreground, std::string_view code,
+                                         ParameterFields& fields, int& paletteIndex) {
     const auto selectPalette = [this, foreground, &paletteIndex](std::string_view index) {
         readDecimal(paletteIndex, index);
         unsigned char rgb[3];
@@ -785,29 +804,24 @@ std::size_t CodeGenerator::selectExtendedColour(bool foreground, std::string_vie
                 selectDirect(fields[first], fields[first + 1], fields[first + 2]);
             }
         }
-        return 0;
+        return;
     }
 
-    if (next >= parameters.size()) {
-        return 0;
+    std::string_view mode;
+    if (!fields.next(mode)) {
+        return;
     }
-    const std::string_view mode = parameters[next];
+    std::string_view selection[3];
     if (mode == "5") {
-        if (next + 1 >= parameters.size()) {
-            return 1;
+        if (fields.next(selection[0])) {
+            selectPalette(selection[0]);
         }
-        selectPalette(parameters[next + 1]);
-        return 2;
-    }
-    if (mode == "2") {
-        const std::size_t remaining = parameters.size() - next - 1;
-        if (remaining < 3) {
-            return 1 + remaining;
+    } else if (mode == "2") {
+        // Fewer than three components left: those are consumed, and no colour is set.
+        if (fields.next(selection[0]) && fields.next(selection[1]) && fields.next(selection[2])) {
+            selectDirect(selection[0], selection[1], selection[2]);
         }
-        selectDirect(parameters[next + 1], parameters[next + 2], parameters[next + 3]);
-        return 4;
     }
-    return 1;
 }
 
 void CodeGenerator::xterm2rgb(unsigned char index, unsigned char* rgb) const {

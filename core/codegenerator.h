@@ -12,6 +12,7 @@
 namespace chromasift {
 
 struct MaskTable;
+class ParameterFields;
 
 // Abstract base of every output generator: settings, entry points, and the scanning loop that
 // strips escape sequences, interprets SGR and asks the generator for markup around style changes.
@@ -100,15 +101,13 @@ private:
     std::size_t skipEscape(std::string_view line, std::size_t escape, OutputBuffer& out);
     void applySgr(std::string_view sequence, OutputBuffer& out);
     void interpretParameters(std::string_view parameterText);
-    // Codes 38 and 48; returns how many parameters after the code were consumed.
-    std::size_t selectExtendedColour(bool foreground, std::string_view code, std::size_t next,
-                                     int& paletteIndex);
+    // Codes 38 and 48: takes the colour's parameters that follow the code from `fields`.
+    void selectExtendedColour(bool foreground, std::string_view code, ParameterFields& fields,
+                              int& paletteIndex);
     void setExtendedColour(bool foreground, const StyleColour& colour);
 
     // Within the text being scanned: an OSC that starts before this position has no terminator.
     std::size_t oscUnterminatedBefore = 0;
-    // The fields of the sequence being interpreted; kept to reuse its storage.
-    std::vector<std::string_view> parameters;
 };
 
 }  // namespace chromasift

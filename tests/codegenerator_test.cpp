@@ -417,10 +417,6 @@ TEST(EntryPoints, CallerStreams) {
     EXPECT_EQ(generator.generateStream(failed, out), INPUT_FAILED);
 }
 
-struct FixtureName {
-    std::string stem;
-};
-
 class RealTools : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RealTools, StrippedColourOutputEqualsPlainOutput) {
