@@ -14,6 +14,7 @@
 
 #include "plaintextgenerator.h"
 #include "recordinggenerator.h"
+#include "testfiles.h"
 
 namespace chromasift {
 namespace {
@@ -26,30 +27,9 @@ std::string strip(const std::string& text) {
     return generator->generateString(text);
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "chromasift-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path operator/(const std::string& name) const { return path / name; }
-
-private:
-    fs::path path;
-};
+using testfiles::readFile;
+using testfiles::TempDir;
+using testfiles::writeFile;
 
 struct StripCase {
     std::string name;

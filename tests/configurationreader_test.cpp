@@ -10,27 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "testfiles.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+// Files of the test in a folder of their own.
+class ConfigDir : public testfiles::TempDir {
 public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "chromasift-config-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-
-    std::string write(const std::string& name, const std::string& content) const {
-        const fs::path file = path / name;
-        std::ofstream(file, std::ios::binary) << content;
-        return file.string();
-    }
-    std::string missing() const { return (path / "missing.conf").string(); }
-
-private:
-    fs::path path;
+    std::string missing() const { return (*this / "missing.conf").string(); }
 };
 
 struct ConfigCase {
@@ -48,7 +37,7 @@ class ConfigFile : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfigFile, GivesNamesInFileOrderAndTheirValues) {
     const ConfigCase& c = GetParam();
-    TempDir dir;
+    ConfigDir dir;
     ConfigurationReader reader(dir.write("test.conf", c.content));
     ASSERT_TRUE(reader.found());
     EXPECT_EQ(reader.getParameterNames(), c.names);
@@ -117,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ConfigCase>& info) { return info.param.name; });
 
 TEST(ConfigurationReader, MissingFileGivesNothing) {
-    TempDir dir;
+    ConfigDir dir;
     ConfigurationReader reader(dir.missing());
     EXPECT_FALSE(reader.found());
     EXPECT_TRUE(reader.getParameterNames().empty());
@@ -125,7 +114,7 @@ TEST(ConfigurationReader, MissingFileGivesNothing) {
 }
 
 TEST(ConfigurationReader, LookupsAreCaseSensitiveAndInsertEmptyEntries) {
-    TempDir dir;
+    ConfigDir dir;
     ConfigurationReader reader(dir.write("test.conf", "$Font=x\n"));
     const std::vector<std::string> names = {"font"};
 
@@ -143,7 +132,7 @@ TEST(ConfigurationReader, LookupsAreCaseSensitiveAndInsertEmptyEntries) {
 }
 
 TEST(ConfigurationReader, ReferencesReachTheStoredValues) {
-    TempDir dir;
+    ConfigDir dir;
     ConfigurationReader reader(dir.write("test.conf", "$a=1\n"));
     reader.getParameter("a") += "2";
     EXPECT_STREQ(reader.getCParameter("a"), "12");

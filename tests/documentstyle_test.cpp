@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testfiles.h"
+
 namespace chromasift {
 namespace {
 
@@ -45,10 +47,8 @@ void expectInitialValues(DocumentStyle& style) {
 }
 
 TEST(DocumentStyle, ConstructorsHoldInitialValuesAndReadNoFile) {
-    std::string pattern = (fs::temp_directory_path() / "chromasift-style-XXXXXX").string();
-    const fs::path dir = mkdtemp(pattern.data());
-    const fs::path existing = dir / "style.conf";
-    std::ofstream(existing) << "$fontsize=12\n$bgcolour=#ffffff\n";
+    const testfiles::TempDir dir;
+    const fs::path existing = dir.write("style.conf", "$fontsize=12\n$bgcolour=#ffffff\n");
 
     DocumentStyle withoutPath;
     EXPECT_FALSE(withoutPath.found());
@@ -61,7 +61,6 @@ TEST(DocumentStyle, ConstructorsHoldInitialValuesAndReadNoFile) {
         EXPECT_TRUE(fromPath.load(path.string()));
         expectInitialValues(fromPath);
     }
-    fs::remove_all(dir);
 }
 
 TEST(DocumentStyle, EachGetterReachesItsOwnMember) {

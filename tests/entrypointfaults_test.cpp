@@ -18,31 +18,16 @@
 
 #include "codegenerator.h"
 #include "plaintextgenerator.h"
+#include "testfiles.h"
 
 namespace chromasift {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "chromasift-faults-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path operator/(const std::string& name) const { return path / name; }
-
-private:
-    fs::path path;
-};
+using testfiles::readFile;
+using testfiles::TempDir;
+using testfiles::writeFile;
 
 TEST(EntryPointFaults, UnreadableInputFailsAndLeavesTheOutputAlone) {
     TempDir dir;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "testfiles.h"
 #include "version.h"
 
 namespace chromasift {
@@ -227,20 +228,15 @@ std::string textOfBody(const std::string& html) {
     return text;
 }
 
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(HtmlGenerator, RealToolOutputKeepsEveryCharacter) {
     for (const char* tool : {"gcc", "ls", "git", "grep"}) {
-        const std::string base = std::string(CHROMASIFT_FIXTURES) + "/" + tool;
-        const std::string plain = readFile(base + ".plain.txt");
-        ASSERT_FALSE(plain.empty()) << base;
+        const std::string plain = testfiles::fixture(std::string(tool) + ".plain.txt");
+        ASSERT_FALSE(plain.empty()) << tool;
         HtmlGenerator generator;
-        EXPECT_EQ(textOfBody(generator.generateStringFromFile(base + ".color.txt")), plain) << tool;
+        EXPECT_EQ(textOfBody(generator.generateString(
+                      testfiles::fixture(std::string(tool) + ".color.txt"))),
+                  plain)
+            << tool;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "testfiles.h"
+
 namespace chromasift {
 namespace {
 
@@ -277,18 +279,10 @@ TEST(RtfGenerator, WriteFailureInTheBodyIsReported) {
               OUTPUT_FAILED);
 }
 
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Every group of a document is closed, and none is closed that was not open.
 TEST(RtfGenerator, RealToolOutputGivesBalancedGroups) {
     for (const char* tool : {"gcc", "ls", "git", "grep"}) {
-        const std::string input =
-            readFile(std::string(CHROMASIFT_FIXTURES) + "/" + tool + ".color.txt");
+        const std::string input = testfiles::fixture(std::string(tool) + ".color.txt");
         ASSERT_FALSE(input.empty()) << tool;
         for (const std::string& cut : {input, input.substr(0, input.size() / 2)}) {
             RtfGenerator generator;
