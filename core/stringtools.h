@@ -29,7 +29,30 @@ std::vector<std::string> splitString(const std::string& text, unsigned char deli
 namespace detail {
 // Pure digit strings that cannot overflow an int read the same as through a stream; the escape
 // interpreter and the colour parser see almost only such text, so they skip building a stream.
-bool readPlainInt(int& value, std::string_view text, bool hexadecimal);
+inline bool readPlainInt(int& value, std::string_view text, bool hexadecimal) {
+    // Seven hex digits or nine decimal ones always fit in an int; longer text takes the stream
+    // path, which decides overflow exactly as extraction does.
+    const std::size_t maxDigits = hexadecimal ? 7 : 9;
+    if (text.empty() || text.size() > maxDigits) {
+        return false;
+    }
+    int result = 0;
+    for (const char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (hexadecimal && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (hexadecimal && c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return false;
+        }
+        result = result * (hexadecimal ? 16 : 10) + digit;
+    }
+    value = result;
+    return true;
+}
 }  // namespace detail
 
 // Reads a number as formatted stream extraction does. On failure `value` keeps its old value.
