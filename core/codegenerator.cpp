@@ -429,29 +429,17 @@ ConversionResult CodeGenerator::generateFile(const std::string& inFileName,
     if (!*in) {
         return INPUT_FAILED;  // the output is never opened, so an existing file stays as it was
     }
-    std::ofstream outFile;
-    std::ostream* out = &std::cout;
-    if (!outFileName.empty()) {
-        outFile.open(outFileName, std::ios::out | std::ios::trunc);
-        out = &outFile;
-    }
-    if (!*out) {
-        return OUTPUT_FAILED;
-    }
-    ConversionResult result = convert(*in, *out);
-    if (outFile.is_open()) {
-        outFile.close();
-        if (result == CONVERSION_OK && outFile.fail()) {
-            result = OUTPUT_FAILED;
-        }
-    }
-    return result;
+    return convertToFile(*in, outFileName);
 }
 
 ConversionResult CodeGenerator::generateFileFromString(const std::string& sourceText,
                                                        const std::string& outFileName) {
     ReadOnlyBuffer source(sourceText);
     std::istream in(&source);
+    return convertToFile(in, outFileName);
+}
+
+ConversionResult CodeGenerator::convertToFile(std::istream& in, const std::string& outFileName) {
     std::ofstream outFile;
     std::ostream* out = &std::cout;
     if (!outFileName.empty()) {
@@ -465,7 +453,7 @@ ConversionResult CodeGenerator::generateFileFromString(const std::string& source
     if (outFile.is_open()) {
         outFile.close();
         if (result == CONVERSION_OK && outFile.fail()) {
-            result = OUTPUT_FAILED;
+            result = OUTPUT_FAILED;  // the last bytes are written when the file closes
         }
     }
     return result;
@@ -663,11 +651,7 @@ void CodeGenerator::applySgr(std::string_view sequence, OutputBuffer& out) {
         }
         out.append(entry.closeTag);
     }
-    if (sequence.size() == 3) {
-        interpretParameters("0");  // ESC "[m": an empty list means the default, 0
-    } else {
-        interpretParameters(sequence.substr(2, sequence.size() - 3));
-    }
+    interpretSpan(sequence.substr(0, sequence.size() - 1));
     tags.current = nullptr;
     if (!currentStyle.isReset()) {
         TagCache::Entry& entry = tags.find(currentStyle);
@@ -687,12 +671,16 @@ bool CodeGenerator::parseSequence(const std::string& line, unsigned int begin, u
     if (end - begin > 2 && line[begin] != ESC && line[begin + 1] != '[') {
         return false;
     }
-    if (end == begin + 2 && line[begin + 1] == '[') {
-        interpretParameters("0");  // ECMA-48 8.3.117: an empty list means the default, 0
-    } else if (end > begin + 2) {
-        interpretParameters(std::string_view(line).substr(begin + 2, end - begin - 2));
-    }
+    interpretSpan(std::string_view(line).substr(begin, end - begin));
     return true;
+}
+
+void CodeGenerator::interpretSpan(std::string_view span) {
+    if (span.size() == 2 && span[1] == '[') {
+        interpretParameters("0");  // ECMA-48 8.3.117: an empty list means the default, 0
+    } else if (span.size() > 2) {
+        interpretParameters(span.substr(2));
+    }
 }
 
 void CodeGenerator::interpretParameters(std::string_view parameterText) {

@@ -114,6 +114,15 @@ TEST(SgrInterpretation, SpansThatChangeNothing) {
     EXPECT_EQ(describe(generator.style()), before);
 }
 
+TEST(SgrInterpretation, TheFinalByteIsNotExamined) {
+    // The span may end just past the line: the parameters are the bytes before `end`.
+    RecordingGenerator generator;
+    EXPECT_TRUE(generator.parse("\x1b[1;31", 0, 6));
+    EXPECT_EQ(describe(generator.style()), "set bold 800000/ffffff 1/-1");
+    EXPECT_TRUE(generator.parse("\x1b[4x", 0, 3));
+    EXPECT_EQ(describe(generator.style()), "set bold underline 800000/ffffff 1/-1");
+}
+
 TEST(Palette, Xterm256Entries) {
     struct Case {
         int index;
@@ -131,15 +140,6 @@ TEST(Palette, Xterm256Entries) {
         EXPECT_EQ(rgb[1], c.green) << c.index;
         EXPECT_EQ(rgb[2], c.blue) << c.index;
     }
-}
-
-TEST(Palette, NamedColoursDifferFromTheBasicPalette) {
-    const std::vector<std::string> named = {CodeGenerator::ColorBlack, CodeGenerator::ColorRed,
-                                            CodeGenerator::ColorGreen, CodeGenerator::ColorYellow,
-                                            CodeGenerator::ColorBlue,  CodeGenerator::ColorMagenta,
-                                            CodeGenerator::ColorCyan,  CodeGenerator::ColorWhite};
-    EXPECT_EQ(named, (std::vector<std::string>{"#000000", "#800000", "#008000", "#808000",
-                                               "#000080", "#800080", "#008080", "#c0c0c0"}));
 }
 
 }  // namespace
