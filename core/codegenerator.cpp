@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <streambuf>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -255,47 +257,135 @@ struct MaskTable {
     bool onlyEscapeSpecial = true;
 };
 
-// The tags of the last few styles. Tags depend only on the style and the settings, and the
-// settings stay fixed while a conversion runs; logs switch between a handful of styles.
-class TagCache {
+// The styles met in one conversion, each with its tags, and the style each pair of a style and an
+// SGR parameter text leads to. The interpreter is a pure function of that pair, and tags depend
+// only on the style and on settings that stay fixed while a conversion runs, so a log that
+// repeats a few sequences converts each one with a table look-up. Memory stays bounded: when
+// too many distinct styles have been met (24-bit colours), the table starts afresh.
+class StyleTable {
 public:
+    using Id = std::uint32_t;
+
     struct Entry {
+        explicit Entry(const ElementStyle& style) : style(style), reset(style.isReset()) {}
+
         ElementStyle style;
-        std::string openTag;
-        std::string closeTag;
+        bool reset;
         bool hasOpenTag = false;
         bool hasCloseTag = false;
+        std::string openTag;
+        std::string closeTag;
     };
 
-    // The entry of `style`, searched from the most recent one; a new entry replaces the oldest.
-    Entry& find(const ElementStyle& style) {
-        for (std::size_t k = 0; k < used; ++k) {
-            Entry& entry = entries[(newest + entries.size() - k) % entries.size()];
-            if (entry.style == style) {
-                return entry;
-            }
-        }
-        newest = (newest + 1) % entries.size();
-        used = std::min(used + 1, entries.size());
-        Entry& entry = entries[newest];
-        entry.style = style;
-        entry.hasOpenTag = entry.hasCloseTag = false;
-        return entry;
+    // A parameter text of at most MaxKeyLength bytes, zero-padded, with the style it applies to.
+    struct Key {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        Id from = 0;
+        std::uint32_t length = 0;
+    };
+    static constexpr std::size_t MaxKeyLength = 16;
+
+    explicit StyleTable(const ElementStyle& initial) : transitions(TransitionSlots) {
+        current = intern(initial);
     }
 
-    // The entry whose open tag was written last, while the style is still the same.
-    Entry* current = nullptr;
+    Entry& operator[](Id id) { return entries[id]; }
+
+    // False when the text is too long to be remembered. `text` holds the parameters at
+    // [begin, end), and it may be read up to its end.
+    static bool makeKey(std::string_view text, std::size_t begin, std::size_t end, Id from,
+                        Key& key) {
+        const std::size_t length = end - begin;
+        if (length > MaxKeyLength) {
+            return false;
+        }
+        std::uint64_t words[2] = {0, 0};
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (text.size() - begin >= sizeof words) {
+            // One fixed-size load, the bytes past the parameters masked off: cheaper than a
+            // copy of variable length.
+            std::memcpy(words, text.data() + begin, sizeof words);
+            const unsigned bits = static_cast<unsigned>(8 * length);
+            words[0] &= length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (bits & 63)) - 1;
+            words[1] &= length >= 16  ? ~std::uint64_t{0}
+                        : length <= 8 ? 0
+                                      : (std::uint64_t{1} << ((bits - 64) & 63)) - 1;
+        } else
+#endif
+        {
+            std::memcpy(words, text.data() + begin, length);
+        }
+        key.low = words[0];
+        key.high = words[1];
+        key.from = from;
+        key.length = static_cast<std::uint32_t>(length);
+        return true;
+    }
+
+    // The style `key` leads to, or null when that is not known yet.
+    const Id* find(const Key& key) const {
+        const Transition& slot = transitions[slotOf(key)];
+        if (slot.key.low == key.low && slot.key.high == key.high && slot.key.from == key.from &&
+            slot.key.length == key.length) {
+            return &slot.to;
+        }
+        return nullptr;
+    }
+
+    void remember(const Key& key, Id to) { transitions[slotOf(key)] = Transition{key, to}; }
+
+    // The id of `style`, a new one when the style is new. Ids handed out before stay valid
+    // unless the table started afresh, which changes generation().
+    Id intern(const ElementStyle& style) {
+        const auto known = ids.find(style);
+        if (known != ids.end()) {
+            return known->second;
+        }
+        if (entries.size() == MaxStyles) {
+            entries.clear();
+            ids.clear();
+            std::fill(transitions.begin(), transitions.end(), Transition());
+            ++restarts;
+        }
+        const Id id = static_cast<Id>(entries.size());
+        entries.emplace_back(style);
+        ids.emplace(style, id);
+        return id;
+    }
+
+    std::size_t generation() const { return restarts; }
+
+    Id current = 0;
 
 private:
-    std::array<Entry, 8> entries;
-    std::size_t newest = 0;
-    std::size_t used = 0;
+    struct Transition {
+        Key key{0, 0, NoStyle, 0};
+        Id to = NoStyle;
+    };
+    struct StyleHash {
+        std::size_t operator()(const ElementStyle& style) const { return style.hash(); }
+    };
+
+    static constexpr Id NoStyle = ~Id{0};
+    static constexpr std::size_t MaxStyles = 4096;
+    static constexpr std::size_t TransitionSlots = 4096;  // a power of two
+
+    static std::size_t slotOf(const Key& key) {
+        const std::uint64_t mixed = key.low * 0x9e3779b97f4a7c15u ^ key.high * 0xc2b2ae3d27d4eb4fu ^
+                                    (std::uint64_t{key.from} << 8 | key.length) * 0x165667b19e3779f9u;
+        return static_cast<std::size_t>(mixed >> 52) & (TransitionSlots - 1);
+    }
+
+    std::vector<Entry> entries;
+    std::unordered_map<ElementStyle, Id, StyleHash> ids;
+    std::vector<Transition> transitions;
+    std::size_t restarts = 0;
 };
 
 // Collects output and hands it to the stream in large writes.
 class CodeGenerator::OutputBuffer {
 public:
-    TagCache tags;
     explicit OutputBuffer(std::ostream& out) : out(out), data(new char[capacity]) {}
 
     void append(const char* text, std::size_t length) {
@@ -511,6 +601,13 @@ ConversionResult CodeGenerator::convert(std::istream& in, std::ostream& out) {
     return CONVERSION_OK;
 }
 
+// What one run of the scanning loop works with.
+struct CodeGenerator::Scan {
+    const MaskTable& masks;
+    OutputBuffer& out;
+    StyleTable styles;
+};
+
 void CodeGenerator::processRootState() {
     MaskTable masks;
     for (int c = 0; c < 256; ++c) {
@@ -518,7 +615,9 @@ void CodeGenerator::processRootState() {
             continue;
         }
         std::string& text = masks.text[static_cast<std::size_t>(c)];
-        text = maskCharacter(static_cast<unsigned char>(c));
+        // Lines never hold their line feed, so within a run of whole lines a line feed stands
+        // for the line break.
+        text = c == '\n' ? lineBreak : maskCharacter(static_cast<unsigned char>(c));
         const bool verbatim = text.size() == 1 && static_cast<unsigned char>(text[0]) == c;
         masks.verbatim[static_cast<std::size_t>(c)] = verbatim;
         masks.onlyEscapeSpecial = masks.onlyEscapeSpecial && verbatim;
@@ -526,32 +625,32 @@ void CodeGenerator::processRootState() {
 
     LineReader reader(*inStream);
     OutputBuffer out(*outStream);
-    // When every byte but ESC stands for itself and a line break is a line feed, a run of whole
-    // lines converts as one text: no sequence runs past a line feed, and each feed stands for
-    // the line break.
-    const bool wholeLines = masks.onlyEscapeSpecial && lineBreak == "\n";
+    Scan scan{masks, out, StyleTable(currentStyle)};
+    // Every complete line buffered converts in one go: no sequence runs past a line feed. Only
+    // the last line of an input that does not end in a line feed comes on its own.
     std::string_view line;
     // Once the output has failed (a full disk, a closed pipe) nothing more can be written, and
     // reading on would keep an endless input going.
     while (!outStream->fail()) {
-        if (wholeLines) {
-            const std::string_view block = reader.takeCompleteLines();
-            if (!block.empty()) {
-                scanText(block, masks, out);
-                continue;
-            }
+        const std::string_view block = reader.takeCompleteLines();
+        if (!block.empty()) {
+            scanText(block, scan);
+            continue;
         }
         if (!reader.next(line)) {
             break;
         }
-        scanText(line, masks, out);
+        scanText(line, scan);
         out.append(lineBreak);
     }
+    currentStyle = scan.styles[scan.styles.current].style;
     out.flush();
     outStream->flush();
 }
 
-void CodeGenerator::scanText(std::string_view line, const MaskTable& masks, OutputBuffer& out) {
+void CodeGenerator::scanText(std::string_view line, Scan& scan) {
+    const MaskTable& masks = scan.masks;
+    OutputBuffer& out = scan.out;
     const char* const text = line.data();
     const std::size_t length = line.size();
     oscUnterminatedBefore = 0;
@@ -572,7 +671,7 @@ void CodeGenerator::scanText(std::string_view line, const MaskTable& masks, Outp
         }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == static_cast<unsigned char>(ESC)) {
-            i = skipEscape(line, i, out);
+            i = skipEscape(line, i, scan);
         } else {
             out.append(masks.text[c]);
             ++i;
@@ -580,8 +679,7 @@ void CodeGenerator::scanText(std::string_view line, const MaskTable& masks, Outp
     }
 }
 
-std::size_t CodeGenerator::skipEscape(std::string_view line, std::size_t escape,
-                                      OutputBuffer& out) {
+std::size_t CodeGenerator::skipEscape(std::string_view line, std::size_t escape, Scan& scan) {
     const unsigned char* const text = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t length = line.size();
     if (escape + 1 >= length) {
@@ -602,7 +700,7 @@ std::size_t CodeGenerator::skipEscape(std::string_view line, std::size_t escape,
         if (j < length && hasClass(text[j], FinalByte)) {
             if (text[j] == 'm' && intermediates == j && !plainOutput &&
                 !(intermediates > escape + 2 && isPrivateMarker(text[escape + 2]))) {
-                applySgr(line.substr(escape, j - escape + 1), out);
+                applySgr(line, escape + 2, j, scan);
             }
             return j + 1;
         }
@@ -639,29 +737,55 @@ std::size_t CodeGenerator::skipEscape(std::string_view line, std::size_t escape,
     return escape + 1;
 }
 
-void CodeGenerator::applySgr(std::string_view sequence, OutputBuffer& out) {
-    TagCache& tags = out.tags;
-    if (!currentStyle.isReset()) {
-        TagCache::Entry& entry = tags.current && tags.current->style == currentStyle
-                                     ? *tags.current
-                                     : tags.find(currentStyle);
-        if (!entry.hasCloseTag) {
-            entry.closeTag = getCloseTag();
-            entry.hasCloseTag = true;
+void CodeGenerator::applySgr(std::string_view text, std::size_t begin, std::size_t end,
+                             Scan& scan) {
+    StyleTable& styles = scan.styles;
+    StyleTable::Key key;
+    const bool remembered = StyleTable::makeKey(text, begin, end, styles.current, key);
+    writeCloseTag(scan);
+    if (remembered) {
+        if (const StyleTable::Id* next = styles.find(key)) {
+            styles.current = *next;
+            writeOpenTag(scan);
+            return;
         }
-        out.append(entry.closeTag);
     }
-    interpretSpan(sequence.substr(0, sequence.size() - 1));
-    tags.current = nullptr;
-    if (!currentStyle.isReset()) {
-        TagCache::Entry& entry = tags.find(currentStyle);
-        if (!entry.hasOpenTag) {
-            entry.openTag = getOpenTag();
-            entry.hasOpenTag = true;
-        }
-        out.append(entry.openTag);
-        tags.current = &entry;
+    currentStyle = styles[styles.current].style;
+    // ECMA-48 8.3.117: an empty list means the default, 0.
+    interpretParameters(begin == end ? std::string_view("0") : text.substr(begin, end - begin));
+    const std::size_t generation = styles.generation();
+    const StyleTable::Id next = styles.intern(currentStyle);
+    if (remembered && styles.generation() == generation) {
+        styles.remember(key, next);
     }
+    styles.current = next;
+    writeOpenTag(scan);
+}
+
+void CodeGenerator::writeCloseTag(Scan& scan) {
+    StyleTable::Entry& entry = scan.styles[scan.styles.current];
+    if (entry.reset) {
+        return;
+    }
+    if (!entry.hasCloseTag) {
+        currentStyle = entry.style;
+        entry.closeTag = getCloseTag();
+        entry.hasCloseTag = true;
+    }
+    scan.out.append(entry.closeTag);
+}
+
+void CodeGenerator::writeOpenTag(Scan& scan) {
+    StyleTable::Entry& entry = scan.styles[scan.styles.current];
+    if (entry.reset) {
+        return;
+    }
+    if (!entry.hasOpenTag) {
+        currentStyle = entry.style;
+        entry.openTag = getOpenTag();
+        entry.hasOpenTag = true;
+    }
+    scan.out.append(entry.openTag);
 }
 
 bool CodeGenerator::parseSequence(const std::string& line, unsigned int begin, unsigned int end) {

@@ -11,7 +11,6 @@
 
 namespace chromasift {
 
-struct MaskTable;
 class ParameterFields;
 
 // Abstract base of every output generator: settings, entry points, and the scanning loop that
@@ -92,17 +91,20 @@ protected:
 
 private:
     class OutputBuffer;
+    struct Scan;
 
     // Runs header, body and footer over the two streams and reports how they ended.
     ConversionResult convert(std::istream& in, std::ostream& out);
     // convert() into the named file, or standard output for an empty name.
     ConversionResult convertToFile(std::istream& in, const std::string& outFileName);
-    // Converts a line, or a run of whole lines ended by line feeds that stand for the line break.
-    void scanText(std::string_view text, const MaskTable& masks, OutputBuffer& out);
+    // Converts a line, or a run of whole lines each ended by a line feed.
+    void scanText(std::string_view text, Scan& scan);
     // Removes the sequence starting with the ESC at `escape`; returns where scanning resumes.
-    std::size_t skipEscape(std::string_view line, std::size_t escape, OutputBuffer& out);
-    void applySgr(std::string_view sequence, OutputBuffer& out);
-    // The SGR span from its ESC up to, not including, its final byte.
+    std::size_t skipEscape(std::string_view text, std::size_t escape, Scan& scan);
+    // Applies the SGR parameters text[begin, end) and writes the tags around the change.
+    void applySgr(std::string_view text, std::size_t begin, std::size_t end, Scan& scan);
+    void writeCloseTag(Scan& scan);
+    void writeOpenTag(Scan& scan);
     void interpretSpan(std::string_view span);
     void interpretParameters(std::string_view parameterText);
     // Codes 38 and 48: takes the colour's parameters that follow the code from `fields`.

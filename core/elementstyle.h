@@ -1,6 +1,7 @@
 #ifndef CHROMASIFT_ELEMENTSTYLE_H
 #define CHROMASIFT_ELEMENTSTYLE_H
 
+#include <cstddef>
 #include <string>
 
 #include "stylecolour.h"
@@ -51,6 +52,16 @@ public:
                fgColour == other.fgColour && bgColour == other.bgColour;
     }
     bool operator!=(const ElementStyle& other) const { return !(*this == other); }
+    // Equal styles hash alike.
+    std::size_t hash() const {
+        const std::size_t flags = (bold ? 1u : 0u) | (italic ? 2u : 0u) | (underline ? 4u : 0u) |
+                                  (blink ? 8u : 0u) | (reset ? 16u : 0u) |
+                                  (negativeImage ? 32u : 0u) | (conceal ? 64u : 0u);
+        std::size_t value = fgColour.hash() * 31u + bgColour.hash();
+        value = value * 31u + flags;
+        value = value * 31u + static_cast<std::size_t>(fgColourID);
+        return value * 31u + static_cast<std::size_t>(bgColourID);
+    }
 
 private:
     StyleColour fgColour;

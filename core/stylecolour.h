@@ -1,6 +1,7 @@
 #ifndef CHROMASIFT_STYLECOLOUR_H
 #define CHROMASIFT_STYLECOLOUR_H
 
+#include <cstddef>
 #include <ios>
 #include <string>
 
@@ -34,6 +35,12 @@ public:
         return red == other.red && green == other.green && blue == other.blue;
     }
     bool operator!=(const StyleColour& other) const { return !(*this == other); }
+    // Equal colours hash alike, so that colours and styles can key hash tables.
+    std::size_t hash() const {
+        return (static_cast<std::size_t>(red) * 1000003u + static_cast<std::size_t>(green)) *
+                   1000003u +
+               static_cast<std::size_t>(blue);
+    }
 
 private:
     std::string component(int value, OutputType type) const;
