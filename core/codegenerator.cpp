@@ -333,7 +333,9 @@ public:
         return nullptr;
     }
 
-    void remember(const Key& key, Id to) { transitions[slotOf(key)] = Transition{key, to}; }
+    void remember(const Key& key, Id to) {
+        transitions[slotOf(key)] = Transition{key, to};
+    }
 
     // The id of `style`, a new one when the style is new. Ids handed out before stay valid
     // unless the table started afresh, which changes generation().
@@ -354,7 +356,9 @@ public:
         return id;
     }
 
-    std::size_t generation() const { return restarts; }
+    std::size_t generation() const {
+        return restarts;
+    }
 
     Id current = 0;
 
@@ -372,8 +376,9 @@ private:
     static constexpr std::size_t TransitionSlots = 4096;  // a power of two
 
     static std::size_t slotOf(const Key& key) {
-        const std::uint64_t mixed = key.low * 0x9e3779b97f4a7c15u ^ key.high * 0xc2b2ae3d27d4eb4fu ^
-                                    (std::uint64_t{key.from} << 8 | key.length) * 0x165667b19e3779f9u;
+        const std::uint64_t mixed =
+            key.low * 0x9e3779b97f4a7c15u ^ key.high * 0xc2b2ae3d27d4eb4fu ^
+            (std::uint64_t{key.from} << 8 | key.length) * 0x165667b19e3779f9u;
         return static_cast<std::size_t>(mixed >> 52) & (TransitionSlots - 1);
     }
 
