@@ -90,30 +90,18 @@ protected:
     bool plainOutput = false;
 
 private:
-    class OutputBuffer;
-    struct Scan;
+    class Scanner;
 
     // Runs header, body and footer over the two streams and reports how they ended.
     ConversionResult convert(std::istream& in, std::ostream& out);
     // convert() into the named file, or standard output for an empty name.
     ConversionResult convertToFile(std::istream& in, const std::string& outFileName);
-    // Converts a line, or a run of whole lines each ended by a line feed.
-    void scanText(std::string_view text, Scan& scan);
-    // Removes the sequence starting with the ESC at `escape`; returns where scanning resumes.
-    std::size_t skipEscape(std::string_view text, std::size_t escape, Scan& scan);
-    // Applies the SGR parameters text[begin, end) and writes the tags around the change.
-    void applySgr(std::string_view text, std::size_t begin, std::size_t end, Scan& scan);
-    void writeCloseTag(Scan& scan);
-    void writeOpenTag(Scan& scan);
     void interpretSpan(std::string_view span);
     void interpretParameters(std::string_view parameterText);
     // Codes 38 and 48: takes the colour's parameters that follow the code from `fields`.
     void selectExtendedColour(bool foreground, std::string_view code, ParameterFields& fields,
                               int& paletteIndex);
     void setExtendedColour(bool foreground, const StyleColour& colour);
-
-    // Within the text being scanned: an OSC that starts before this position has no terminator.
-    std::size_t oscUnterminatedBefore = 0;
 };
 
 }  // namespace chromasift

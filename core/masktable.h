@@ -1,0 +1,105 @@
+#ifndef CHROMASIFT_MASKTABLE_H
+#define CHROMASIFT_MASKTABLE_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "outputbuffer.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace chromasift {
+
+// What a generator writes for each byte, asked once per conversion (maskCharacter keeps no
+// state), and the ranges of bytes that may stand for more than themselves, so that the text
+// between them can be searched sixteen bytes at a time.
+class MaskTable {
+public:
+    static constexpr unsigned char Escape = 0x1b;
+    static constexpr std::size_t Ranges = 4;
+
+    // texts[c] is what byte c stands for; the entry of ESC is not used.
+    explicit MaskTable(const std::array<std::string, 256>& texts);
+
+    // Readable in whole blocks of OutputBuffer::Block.
+    std::string_view text(unsigned char c) const {
+        return std::string_view(store.data() + offsets[c], lengths[c]);
+    }
+    bool verbatim(unsigned char c) const { return isVerbatim[c]; }
+    // True when every byte but ESC stands for itself.
+    bool onlyEscapeSpecial() const { return escapeOnly; }
+
+    // Every byte from 0x20 up that does not stand for itself lies in one of these ranges
+    // [low, low + span]; a range may hold bytes that do.
+    const std::array<unsigned char, Ranges>& rangeLows() const { return lows; }
+    const std::array<unsigned char, Ranges>& rangeSpans() const { return spans; }
+
+private:
+    // Every text in one store, each followed by zero bytes to the end of its last block.
+    std::vector<char> store;
+    std::array<std::uint32_t, 256> offsets{};
+    std::array<std::uint32_t, 256> lengths{};
+    std::array<bool, 256> isVerbatim{};
+    bool escapeOnly = true;
+    std::array<unsigned char, Ranges> lows{};
+    std::array<unsigned char, Ranges> spans{};
+};
+
+// Where a run of text stops when every byte but ESC stands for itself.
+class EscapeStops {
+public:
+#if defined(__SSE2__)
+    unsigned find(__m128i bytes) const {
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(MaskTable::Escape))));
+    }
+#endif
+    std::size_t next(const char* text, std::size_t from, std::size_t length) const {
+        const void* escape = std::memchr(text + from, MaskTable::Escape, length - from);
+        return escape ? static_cast<std::size_t>(static_cast<const char*>(escape) - text) : length;
+    }
+};
+
+// Where a run of text stops for a generator that masks bytes: at every control character and
+// every byte of the mask table's ranges. A stop that turns out to stand for itself costs only
+// a detour.
+class MaskedStops {
+public:
+    explicit MaskedStops(const MaskTable& masks);
+
+#if defined(__SSE2__)
+    unsigned find(__m128i bytes) const {
+        __m128i stop = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+        for (std::size_t r = 0; r < MaskTable::Ranges; ++r) {
+            const __m128i offset = _mm_sub_epi8(bytes, lows[r]);
+            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(_mm_min_epu8(offset, spans[r]), offset));
+        }
+        return static_cast<unsigned>(_mm_movemask_epi8(stop));
+    }
+#endif
+    std::size_t next(const char* text, std::size_t from, std::size_t length) const {
+        while (from < length && masks.verbatim(static_cast<unsigned char>(text[from]))) {
+            ++from;
+        }
+        return from;
+    }
+
+private:
+    const MaskTable& masks;
+#if defined(__SSE2__)
+    __m128i lastControl;
+    __m128i lows[MaskTable::Ranges];
+    __m128i spans[MaskTable::Ranges];
+#endif
+};
+
+}  // namespace chromasift
+
+#endif

@@ -1,0 +1,116 @@
+#ifndef CHROMASIFT_OUTPUTBUFFER_H
+#define CHROMASIFT_OUTPUTBUFFER_H
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace chromasift {
+
+// Collects output and hands it to the stream in large writes.
+class OutputBuffer {
+public:
+    // Short texts are kept with zero bytes after them to the end of their last block of this
+    // size, at least one block, so that appendBlocks() can copy them in fixed-size moves.
+    static constexpr std::size_t Block = 16;
+    static constexpr std::size_t paddedSize(std::size_t length) {
+        return length / Block * Block + Block;
+    }
+
+    explicit OutputBuffer(std::ostream& out) : out(out), data(new char[Capacity + Slack]) {}
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    void append(const char* text, std::size_t length) {
+        if (!makeRoom(text, length)) {
+            return;
+        }
+        std::memcpy(data.get() + size, text, length);
+        size += length;
+    }
+    void append(const std::string& text) { append(text.data(), text.size()); }
+
+    // Tags and masked characters are short and frequent: copied in whole blocks, they cost a
+    // few fixed-size moves instead of a call to memcpy. What the last block writes past the end
+    // lands in the slack, or is overwritten next. `text` must be readable for paddedSize(length).
+    void appendBlocks(const char* text, std::size_t length) {
+        if (!makeRoom(text, length)) {
+            return;
+        }
+        char* const to = data.get() + size;
+        std::size_t copied = 0;
+        do {
+            std::memcpy(to + copied, text + copied, Block);
+            copied += Block;
+        } while (copied < length);
+        size += length;
+    }
+    void appendBlocks(std::string_view text) { appendBlocks(text.data(), text.size()); }
+
+    // Copies text[from, length) up to the first byte `stops` stops at; returns that byte's
+    // index, or length. Coloured logs have a sequence every few bytes: sixteen bytes are copied
+    // and searched at once, which costs less than a search and a copy for each short run.
+    template <class Stops>
+    std::size_t copyUntil(const char* text, std::size_t from, std::size_t length,
+                          const Stops& stops) {
+#if defined(__SSE2__)
+        while (length - from >= 16) {
+            if (size + 16 > Capacity) {
+                flush();
+            }
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(data.get() + size), bytes);
+            const unsigned found = stops.find(bytes);
+            if (found != 0) {
+                const unsigned before = static_cast<unsigned>(__builtin_ctz(found));
+                size += before;
+                return from + before;
+            }
+            size += 16;
+            from += 16;
+        }
+#endif
+        const std::size_t stop = stops.next(text, from, length);
+        append(text + from, stop - from);
+        return stop;
+    }
+
+    void flush() {
+        if (size > 0) {
+            out.write(data.get(), static_cast<std::streamsize>(size));
+            size = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t Capacity = 64 * 1024;
+    static constexpr std::size_t Slack = Block;
+
+    // False when the text went straight to the stream, being larger than the buffer.
+    bool makeRoom(const char* text, std::size_t length) {
+        if (size + length > Capacity) {
+            flush();
+            if (length > Capacity) {
+                out.write(text, static_cast<std::streamsize>(length));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::ostream& out;
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+};
+
+}  // namespace chromasift
+
+#endif

@@ -1,0 +1,245 @@
+#include "scanner.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace chromasift {
+
+namespace {
+
+constexpr unsigned char ESC = MaskTable::Escape;
+constexpr unsigned char BEL = 0x07;
+
+// Byte classes of ECMA-48 5.3 (escape sequences) and 5.4 (control sequences), looked up once per
+// byte while a sequence is scanned.
+enum ByteClass : unsigned char {
+    ParameterByte = 1,     // 0x30-0x3F
+    IntermediateByte = 2,  // 0x20-0x2F
+    FinalByte = 4,         // 0x40-0x7E
+    EscapeFinalByte = 8,   // 0x30-0x7E
+};
+
+constexpr std::array<unsigned char, 256> makeByteClasses() {
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        unsigned char cls = 0;
+        if (c >= 0x30 && c <= 0x3f)
+            cls |= ParameterByte;
+        if (c >= 0x20 && c <= 0x2f)
+            cls |= IntermediateByte;
+        if (c >= 0x40 && c <= 0x7e)
+            cls |= FinalByte;
+        if (c >= 0x30 && c <= 0x7e)
+            cls |= EscapeFinalByte;
+        classes[static_cast<std::size_t>(c)] = cls;
+    }
+    return classes;
+}
+
+constexpr std::array<unsigned char, 256> byteClasses = makeByteClasses();
+
+constexpr bool hasClass(unsigned char c, ByteClass cls) {
+    return (byteClasses[c] & cls) != 0;
+}
+
+// True when the first parameter is 0 (the empty list means 0 too): it resets the style, so the
+// sequence leads to the same style whatever the style before.
+bool startsWithReset(std::string_view parameters) {
+    const std::size_t zeros = parameters.find_first_not_of('0');
+    return zeros == std::string_view::npos || (zeros > 0 && parameters[zeros] == ';');
+}
+
+// "<", "=", ">", "?" open private control sequences, which are never SGR.
+constexpr bool isPrivateMarker(unsigned char c) {
+    return c >= 0x3c && c <= 0x3f;
+}
+
+}  // namespace
+
+CodeGenerator::Scanner::Scanner(CodeGenerator& generator, std::ostream& stream)
+    : generator(generator), masks(masksOf(generator)), maskedStops(masks), out(stream) {
+    current = enter(generator.currentStyle);
+}
+
+std::array<std::string, 256> CodeGenerator::Scanner::masksOf(CodeGenerator& generator) {
+    std::array<std::string, 256> texts;
+    for (int c = 0; c < 256; ++c) {
+        if (c != ESC) {
+            // Lines never hold their line feed, so within a run of whole lines a line feed
+            // stands for the line break.
+            texts[static_cast<std::size_t>(c)] =
+                c == '\n' ? generator.lineBreak
+                          : generator.maskCharacter(static_cast<unsigned char>(c));
+        }
+    }
+    return texts;
+}
+
+void CodeGenerator::Scanner::scan(std::string_view text) {
+    oscUnterminatedBefore = 0;
+    if (masks.onlyEscapeSpecial()) {
+        scanWith(text, EscapeStops());
+    } else {
+        scanWith(text, maskedStops);
+    }
+}
+
+void CodeGenerator::Scanner::finish() {
+    out.flush();
+    generator.currentStyle = styles.style(current);
+}
+
+template <class Stops>
+void CodeGenerator::Scanner::scanWith(std::string_view text, const Stops& stops) {
+    const char* const bytes = text.data();
+    const std::size_t length = text.size();
+    std::size_t i = 0;
+    while (i < length) {
+        i = out.copyUntil(bytes, i, length, stops);
+        if (i == length) {
+            break;
+        }
+        if (bytes[i] != static_cast<char>(ESC)) {
+            out.appendBlocks(masks.text(static_cast<unsigned char>(bytes[i])));
+            ++i;
+            continue;
+        }
+        // The usual control sequence, parameter bytes and a final byte, without the call.
+        if (length - i > 2 && bytes[i + 1] == '[') {
+            std::size_t j = i + 2;
+            while (j < length && hasClass(static_cast<unsigned char>(bytes[j]), ParameterByte)) {
+                ++j;
+            }
+            if (j < length && hasClass(static_cast<unsigned char>(bytes[j]), FinalByte)) {
+                if (bytes[j] == 'm' && !generator.plainOutput) {
+                    applySgrAt(text, i, j);
+                }
+                i = j + 1;
+                continue;
+            }
+        }
+        i = removeEscape(text, i);
+    }
+}
+
+std::size_t CodeGenerator::Scanner::removeEscape(std::string_view line, std::size_t escape) {
+    const unsigned char* const text = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t length = line.size();
+    if (escape + 1 >= length) {
+        return escape + 1;  // a lone ESC at the end of the line
+    }
+    const unsigned char introducer = text[escape + 1];
+
+    if (introducer == '[') {
+        // CSI, ECMA-48 5.4: parameter bytes, intermediate bytes, one final byte.
+        std::size_t j = escape + 2;
+        while (j < length && hasClass(text[j], ParameterByte)) {
+            ++j;
+        }
+        const std::size_t intermediates = j;
+        while (j < length && hasClass(text[j], IntermediateByte)) {
+            ++j;
+        }
+        if (j < length && hasClass(text[j], FinalByte)) {
+            if (text[j] == 'm' && intermediates == j && !generator.plainOutput) {
+                applySgrAt(line, escape, j);
+            }
+            return j + 1;
+        }
+        return j;  // cut off: what was read goes, scanning resumes at the byte that broke it
+    }
+
+    if (introducer == ']') {
+        // OSC, ended by BEL or ST (ESC "\\") on the same line. Once a search found no terminator
+        // up to the end of the line, later ones on that line cannot find one either: that keeps a
+        // line of many OSCs linear.
+        if (escape >= oscUnterminatedBefore) {
+            std::size_t j = escape + 2;
+            for (; j < length && text[j] != '\n'; ++j) {
+                if (text[j] == BEL) {
+                    return j + 1;
+                }
+                if (text[j] == ESC && j + 1 < length && text[j + 1] == '\\') {
+                    return j + 2;
+                }
+            }
+            oscUnterminatedBefore = j;
+        }
+        return escape + 1;
+    }
+
+    // Other escape sequences, ECMA-48 5.3: intermediate bytes, then a final byte ("(B", "7", "M").
+    std::size_t j = escape + 1;
+    while (j < length && hasClass(text[j], IntermediateByte)) {
+        ++j;
+    }
+    if (j < length && hasClass(text[j], EscapeFinalByte)) {
+        return j + 1;
+    }
+    return escape + 1;
+}
+
+void CodeGenerator::Scanner::applySgrAt(std::string_view text, std::size_t escape,
+                                        std::size_t final) {
+    if (final > escape + 2 && isPrivateMarker(static_cast<unsigned char>(text[escape + 2]))) {
+        return;
+    }
+    const std::string_view parameters = text.substr(escape + 2, final - escape - 2);
+    StyleTable::Key key;
+    const bool remembered =
+        StyleTable::makeKey(parameters, text.size() - (escape + 2),
+                            startsWithReset(parameters) ? StyleTable::AnyStyle : current, key);
+    applySgr(remembered ? &key : nullptr, parameters);
+}
+
+inline void CodeGenerator::Scanner::applySgr(const StyleTable::Key* key,
+                                             std::string_view parameters) {
+    if (key) {
+        if (const StyleTable::Transition* known = styles.find(*key)) {
+            const bool anyStyle = key->from == StyleTable::AnyStyle;
+            if (anyStyle) {
+                out.appendBlocks(styles.closeTag(current));
+            }
+            if (known->textFits()) {
+                out.appendBlocks(known->text, known->textLength);
+            } else {
+                if (!anyStyle) {
+                    out.appendBlocks(styles.closeTag(current));
+                }
+                out.appendBlocks(styles.openTag(known->to));
+            }
+            current = known->to;
+            return;
+        }
+    }
+    learnSgr(key, parameters);
+}
+
+void CodeGenerator::Scanner::learnSgr(const StyleTable::Key* key, std::string_view parameters) {
+    // Closed first: entering a new style may start the table afresh.
+    out.appendBlocks(styles.closeTag(current));
+    generator.currentStyle = styles.style(current);
+    // ECMA-48 8.3.117: an empty list means the default, 0.
+    generator.interpretParameters(parameters.empty() ? std::string_view("0") : parameters);
+    const std::size_t generation = styles.generation();
+    const StyleTable::Id next = enter(generator.currentStyle);
+    if (key && styles.generation() == generation) {
+        styles.remember(*key, next);
+    }
+    current = next;
+    out.appendBlocks(styles.openTag(current));
+}
+
+StyleTable::Id CodeGenerator::Scanner::enter(const ElementStyle& style) {
+    bool added = false;
+    const StyleTable::Id id = styles.intern(style, added);
+    if (added && !style.isReset()) {
+        // Tags are built from the generator's current style.
+        generator.currentStyle = style;
+        styles.setTags(id, generator.getOpenTag(), generator.getCloseTag());
+    }
+    return id;
+}
+
+}  // namespace chromasift

@@ -1,0 +1,60 @@
+#ifndef CHROMASIFT_SCANNER_H
+#define CHROMASIFT_SCANNER_H
+
+#include <array>
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "codegenerator.h"
+#include "masktable.h"
+#include "outputbuffer.h"
+#include "styletable.h"
+
+namespace chromasift {
+
+// The scanning loop of one conversion: copies or masks the text, removes escape sequences, and
+// writes the generator's tags where SGR sequences change the style.
+class CodeGenerator::Scanner {
+public:
+    Scanner(CodeGenerator& generator, std::ostream& out);
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
+
+    // Converts a line, or a run of whole lines each ended by a line feed.
+    void scan(std::string_view text);
+    void appendLineBreak() { out.append(generator.lineBreak); }
+    // Writes what is buffered and leaves the generator in the style the text ended in.
+    void finish();
+
+private:
+    static std::array<std::string, 256> masksOf(CodeGenerator& generator);
+
+    template <class Stops>
+    void scanWith(std::string_view text, const Stops& stops);
+    // Removes the sequence whose ESC is at `escape`; returns where scanning resumes.
+    std::size_t removeEscape(std::string_view text, std::size_t escape);
+    // The SGR sequence text[escape, final]: applied unless it is a private sequence.
+    void applySgrAt(std::string_view text, std::size_t escape, std::size_t final);
+    // Writes the tags around the change the parameters make; `key` is null when they are too
+    // long to be remembered.
+    void applySgr(const StyleTable::Key* key, std::string_view parameters);
+    // applySgr() for a change not in the table yet.
+    void learnSgr(const StyleTable::Key* key, std::string_view parameters);
+    // The id of `style`, with its tags when it is new.
+    StyleTable::Id enter(const ElementStyle& style);
+
+    CodeGenerator& generator;
+    MaskTable masks;
+    MaskedStops maskedStops;
+    OutputBuffer out;
+    StyleTable styles;
+    StyleTable::Id current = 0;
+    // Within the text being scanned: an OSC that starts before this position has no terminator.
+    std::size_t oscUnterminatedBefore = 0;
+};
+
+}  // namespace chromasift
+
+#endif

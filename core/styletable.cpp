@@ -1,0 +1,67 @@
+#include "styletable.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace chromasift {
+
+StyleTable::StyleTable() : ids(IdSlots, NoStyle), transitions(std::size_t{1} << TransitionBits) {
+    tagText.assign(OutputBuffer::Block, '\0');
+}
+
+void StyleTable::setTags(Id id, std::string_view open, std::string_view close) {
+    entries[id].openTag = storeTag(open);
+    entries[id].closeTag = storeTag(close);
+}
+
+StyleTable::TagPlace StyleTable::storeTag(std::string_view text) {
+    TagPlace place;
+    place.offset = static_cast<std::uint32_t>(tagText.size());
+    place.length = static_cast<std::uint32_t>(text.size());
+    tagText.resize(tagText.size() + OutputBuffer::paddedSize(text.size()));
+    std::memcpy(tagText.data() + place.offset, text.data(), text.size());
+    return place;
+}
+
+void StyleTable::remember(const Key& key, Id to) {
+    Transition& slot = transitions[slotOf(key)];
+    slot.key = key;
+    slot.to = to;
+    const std::string_view close = key.from == AnyStyle ? std::string_view() : closeTag(key.from);
+    const std::string_view open = openTag(to);
+    slot.textLength = static_cast<std::uint32_t>(close.size() + open.size());
+    if (slot.textFits()) {
+        // Tags are never null: the empty ones point into the tag store too.
+        std::memcpy(slot.text, close.data(), close.size());
+        std::memcpy(slot.text + close.size(), open.data(), open.size());
+    }
+}
+
+StyleTable::Id StyleTable::intern(const ElementStyle& style, bool& added) {
+    std::size_t slot = style.hash() & (IdSlots - 1);
+    for (; ids[slot] != NoStyle; slot = (slot + 1) & (IdSlots - 1)) {
+        if (entries[ids[slot]].style == style) {
+            added = false;
+            return ids[slot];
+        }
+    }
+    if (entries.size() == MaxStyles) {
+        startAfresh();
+        slot = style.hash() & (IdSlots - 1);
+    }
+    const Id id = static_cast<Id>(entries.size());
+    entries.push_back(Entry{style, TagPlace(), TagPlace()});
+    ids[slot] = id;
+    added = true;
+    return id;
+}
+
+void StyleTable::startAfresh() {
+    entries.clear();
+    std::fill(ids.begin(), ids.end(), NoStyle);
+    std::fill(transitions.begin(), transitions.end(), Transition());
+    tagText.resize(OutputBuffer::Block);
+    ++restarts;
+}
+
+}  // namespace chromasift

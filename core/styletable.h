@@ -1,0 +1,151 @@
+#ifndef CHROMASIFT_STYLETABLE_H
+#define CHROMASIFT_STYLETABLE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "elementstyle.h"
+#include "outputbuffer.h"
+
+namespace chromasift {
+
+// The styles met in one conversion, each with its tags, and the style each pair of a style and an
+// SGR parameter text leads to. Interpreting parameters is a pure function of that pair, and tags
+// depend only on the style and on settings that stay fixed while a conversion runs, so a log that
+// repeats a few sequences converts each one with a table look-up. Memory stays bounded: when too
+// many distinct styles have been met (24-bit colours), the table starts afresh.
+class StyleTable {
+public:
+    using Id = std::uint32_t;
+    static constexpr Id NoStyle = ~Id{0};
+    // The style a key comes from when its parameters lead to the same style from every style.
+    static constexpr Id AnyStyle = NoStyle - 1;
+
+    // A parameter text of at most MaxKeyLength bytes, zero-padded, and the style it applies to.
+    struct Key {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        Id from = 0;
+        std::uint32_t length = 0;
+    };
+    static constexpr std::size_t MaxKeyLength = 16;
+
+    StyleTable();
+
+    const ElementStyle& style(Id id) const { return entries[id].style; }
+    // The tags of a style, empty until setTags() and for a reset style, which has no run to open
+    // or close. Their text can be read in whole blocks of OutputBuffer::Block.
+    std::string_view openTag(Id id) const { return tag(entries[id].openTag); }
+    std::string_view closeTag(Id id) const { return tag(entries[id].closeTag); }
+    void setTags(Id id, std::string_view open, std::string_view close);
+
+    // False when the parameter text is too long to be remembered. `readable` bytes from the
+    // start of the parameters can be read, at least their length.
+    static bool makeKey(std::string_view parameters, std::size_t readable, Id from, Key& key) {
+        const std::size_t length = parameters.size();
+        if (length > MaxKeyLength) {
+            return false;
+        }
+        std::uint64_t words[2] = {0, 0};
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (readable >= sizeof words) {
+            // Two fixed-size loads with the bytes past the parameters masked off: a copy of
+            // variable length into the words would stall the loads that read them back.
+            std::memcpy(words, parameters.data(), sizeof words);
+            const unsigned bits = static_cast<unsigned>(8 * length);
+            words[0] &= length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (bits & 63)) - 1;
+            words[1] &= length >= 16  ? ~std::uint64_t{0}
+                        : length <= 8 ? 0
+                                      : (std::uint64_t{1} << ((bits - 64) & 63)) - 1;
+        } else
+#endif
+        {
+            std::memcpy(words, parameters.data(), length);
+        }
+        key.low = words[0];
+        key.high = words[1];
+        key.from = from;
+        key.length = static_cast<std::uint32_t>(length);
+        return true;
+    }
+
+    // Where a known pair leads, and what the change writes: the close tag of the style it
+    // leaves (unless it comes from AnyStyle) and the open tag of the one it enters, kept in the
+    // slot when they fit, so that a repeated sequence costs one look-up and one copy.
+    struct Transition {
+        static constexpr std::size_t TextCapacity = 96;  // whole blocks of OutputBuffer::Block
+
+        bool textFits() const { return textLength <= TextCapacity; }
+
+        Key key{0, 0, NoStyle, 0};
+        Id to = NoStyle;
+        std::uint32_t textLength = 0;
+        char text[TextCapacity] = {};
+    };
+
+    // The transition of `key`, or null when it is not known yet.
+    const Transition* find(const Key& key) const {
+        const Transition& slot = transitions[slotOf(key)];
+        if (slot.key.low == key.low && slot.key.high == key.high && slot.key.from == key.from &&
+            slot.key.length == key.length) {
+            return &slot;
+        }
+        return nullptr;
+    }
+
+    // Remembers that `key` leads to `to`; both styles must be in the table.
+    void remember(const Key& key, Id to);
+
+    // The id of `style`; `added` tells whether the style is new. Ids handed out before stay
+    // valid unless the table started afresh, which changes generation().
+    Id intern(const ElementStyle& style, bool& added);
+
+    std::size_t generation() const {
+        return restarts;
+    }
+
+private:
+    // Where a tag's text starts in tagText, and its length.
+    struct TagPlace {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    struct Entry {
+        ElementStyle style;
+        TagPlace openTag;
+        TagPlace closeTag;
+    };
+
+    static constexpr std::size_t MaxStyles = 16384;
+    static constexpr std::size_t IdSlots = 2 * MaxStyles;  // a power of two, half empty at most
+    static constexpr std::size_t TransitionBits = 11;
+
+    static std::size_t slotOf(const Key& key) {
+        const std::uint64_t mixed =
+            key.low * 0x9e3779b97f4a7c15u ^ key.high * 0xc2b2ae3d27d4eb4fu ^
+            (std::uint64_t{key.from} << 8 | key.length) * 0x165667b19e3779f9u;
+        return static_cast<std::size_t>(mixed >> (64 - TransitionBits));
+    }
+
+    std::string_view tag(TagPlace place) const {
+        return std::string_view(tagText.data() + place.offset, place.length);
+    }
+    TagPlace storeTag(std::string_view text);
+    void startAfresh();
+
+    std::vector<Entry> entries;
+    // Open addressing over the styles' hashes: ids of entries, NoStyle where free.
+    std::vector<Id> ids;
+    std::vector<Transition> transitions;
+    // Every tag in one store, each followed by zero bytes to the end of its last block; it
+    // starts with one empty block, the place of every empty tag.
+    std::vector<char> tagText;
+    std::size_t restarts = 0;
+};
+
+}  // namespace chromasift
+
+#endif
