@@ -173,7 +173,7 @@ private:
 class ParameterFields {
 public:
     explicit ParameterFields(std::string_view text)
-        : text(text), finished(text.empty()), delimited(text.find(';') != std::string_view::npos) {}
+        : text(text), finished(text.empty()), delimited(find(0) != std::string_view::npos) {}
 
     bool next(std::string_view& field) {
         if (finished) {
@@ -185,7 +185,7 @@ public:
             return true;
         }
         for (;;) {
-            const std::size_t delimiter = text.find(';', position);
+            const std::size_t delimiter = find(position);
             if (delimiter == std::string_view::npos) {
                 finished = true;
                 field = text.substr(position);
@@ -201,6 +201,16 @@ public:
     }
 
 private:
+    // Parameter texts are short: a loop costs less here than a call to memchr.
+    std::size_t find(std::size_t from) const {
+        for (std::size_t k = from; k < text.size(); ++k) {
+            if (text[k] == ';') {
+                return k;
+            }
+        }
+        return std::string_view::npos;
+    }
+
     std::string_view text;
     std::size_t position = 0;
     bool finished;

@@ -1,5 +1,8 @@
 #include "htmlgenerator.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "htmlmarkup.h"
 
 namespace chromasift {
@@ -62,31 +65,41 @@ std::string HtmlGenerator::getHeader() {
 }
 
 std::string HtmlGenerator::getOpenTag() {
-    // Called at every change of style: build the text in place, in one allocation.
-    std::string out;
-    out.reserve(160);
-    out += "<span style=\"";
+    // Called for every new style (a log with 24-bit colours has many): the text is put together
+    // in place, with one allocation for the result.
+    char text[256];  // the longest tag, every attribute on and eight-digit components, fits
+    std::size_t size = 0;
+    const auto put = [&text, &size](std::string_view piece) {
+        std::memcpy(text + size, piece.data(), piece.size());
+        size += piece.size();
+    };
+    const auto putColour = [&put](const StyleColour& colour) {
+        put(colour.getRed(HTML));
+        put(colour.getGreen(HTML));
+        put(colour.getBlue(HTML));
+    };
+    put("<span style=\"");
     if (currentStyle.isBold()) {
-        out += "font-weight:bold;";
+        put("font-weight:bold;");
     }
     if (currentStyle.isItalic()) {
-        out += "font-style:italic;";
+        put("font-style:italic;");
     }
     if (currentStyle.isBlink()) {
-        out += "text-decoration:blink;";
+        put("text-decoration:blink;");
     }
     if (currentStyle.isUnderline()) {
-        out += "text-decoration:underline;";
+        put("text-decoration:underline;");
     }
     if (currentStyle.isConceal()) {
-        out += "display:none;";
+        put("display:none;");
     }
-    out += "color:#";
-    HtmlMarkup::appendHexColour(out, currentStyle.getFgColour());
-    out += "; background-color:#";
-    HtmlMarkup::appendHexColour(out, currentStyle.getBgColour());
-    out += ";\">";
-    return out;
+    put("color:#");
+    putColour(currentStyle.getFgColour());
+    put("; background-color:#");
+    putColour(currentStyle.getBgColour());
+    put(";\">");
+    return std::string(text, size);
 }
 
 std::string HtmlGenerator::getCloseTag() {

@@ -27,31 +27,54 @@ MaskTable::MaskTable(const std::array<std::string, 256>& texts) {
             }
         }
     }
-    // Too many runs for the search: join the two closest neighbours until they fit. The bytes
-    // between them become stops that stand for themselves.
-    while (runs.size() > Ranges) {
-        std::size_t closest = 0;
+    // Too many for the search: join neighbours until the single bytes and the ranges fit. The
+    // bytes between joined runs become stops that stand for themselves, and text is mostly
+    // printable ASCII, so the join that takes in the fewest of those goes first: "=" beside
+    // "<" and ">" is frequent in logs, letters from 0x80 up are not.
+    const auto fits = [&runs] {
+        const auto singles = static_cast<std::size_t>(std::count_if(
+            runs.begin(), runs.end(), [](const auto& run) { return run.first == run.second; }));
+        return singles <= Singles && runs.size() - singles <= Ranges;
+    };
+    const auto joinCost = [&runs](std::size_t k) {
+        int cost = 0;
+        for (int c = runs[k].second + 1; c < runs[k + 1].first; ++c) {
+            cost += c < 0x7f ? 64 : 1;
+        }
+        return cost;
+    };
+    while (!fits()) {
+        std::size_t cheapest = 0;
         for (std::size_t k = 1; k + 1 < runs.size(); ++k) {
-            if (runs[k + 1].first - runs[k].second <
-                runs[closest + 1].first - runs[closest].second) {
-                closest = k;
+            if (joinCost(k) < joinCost(cheapest)) {
+                cheapest = k;
             }
         }
-        runs[closest].second = runs[closest + 1].second;
-        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(closest) + 1);
+        runs[cheapest].second = runs[cheapest + 1].second;
+        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(cheapest) + 1);
     }
-    // Unused ranges hold ESC alone, which is a stop anyway.
+    // Unused places hold ESC, which is a stop anyway.
+    singles.fill(Escape);
     lows.fill(Escape);
     spans.fill(0);
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        lows[r] = static_cast<unsigned char>(runs[r].first);
-        spans[r] = static_cast<unsigned char>(runs[r].second - runs[r].first);
+    std::size_t single = 0;
+    std::size_t range = 0;
+    for (const auto& run : runs) {
+        if (run.first == run.second) {
+            singles[single++] = static_cast<unsigned char>(run.first);
+        } else {
+            lows[range] = static_cast<unsigned char>(run.first);
+            spans[range++] = static_cast<unsigned char>(run.second - run.first);
+        }
     }
 }
 
 MaskedStops::MaskedStops(const MaskTable& masks) : masks(masks) {
 #if defined(__SSE2__)
     lastControl = _mm_set1_epi8(0x1f);
+    for (std::size_t k = 0; k < MaskTable::Singles; ++k) {
+        singles[k] = _mm_set1_epi8(static_cast<char>(masks.singleBytes()[k]));
+    }
     for (std::size_t r = 0; r < MaskTable::Ranges; ++r) {
         lows[r] = _mm_set1_epi8(static_cast<char>(masks.rangeLows()[r]));
         spans[r] = _mm_set1_epi8(static_cast<char>(masks.rangeSpans()[r]));

@@ -23,7 +23,8 @@ namespace chromasift {
 class MaskTable {
 public:
     static constexpr unsigned char Escape = 0x1b;
-    static constexpr std::size_t Ranges = 4;
+    static constexpr std::size_t Singles = 6;
+    static constexpr std::size_t Ranges = 2;
 
     // texts[c] is what byte c stands for; the entry of ESC is not used.
     explicit MaskTable(const std::array<std::string, 256>& texts);
@@ -36,8 +37,9 @@ public:
     // True when every byte but ESC stands for itself.
     bool onlyEscapeSpecial() const { return escapeOnly; }
 
-    // Every byte from 0x20 up that does not stand for itself lies in one of these ranges
-    // [low, low + span]; a range may hold bytes that do.
+    // Every byte from 0x20 up that does not stand for itself is one of these single bytes or
+    // lies in one of these ranges [low, low + span]; a range may hold bytes that do.
+    const std::array<unsigned char, Singles>& singleBytes() const { return singles; }
     const std::array<unsigned char, Ranges>& rangeLows() const { return lows; }
     const std::array<unsigned char, Ranges>& rangeSpans() const { return spans; }
 
@@ -48,6 +50,7 @@ private:
     std::array<std::uint32_t, 256> lengths{};
     std::array<bool, 256> isVerbatim{};
     bool escapeOnly = true;
+    std::array<unsigned char, Singles> singles{};
     std::array<unsigned char, Ranges> lows{};
     std::array<unsigned char, Ranges> spans{};
 };
@@ -68,8 +71,8 @@ public:
 };
 
 // Where a run of text stops for a generator that masks bytes: at every control character and
-// every byte of the mask table's ranges. A stop that turns out to stand for itself costs only
-// a detour.
+// every single byte and range of the mask table. A stop that turns out to stand for itself costs
+// only a detour.
 class MaskedStops {
 public:
     explicit MaskedStops(const MaskTable& masks);
@@ -77,6 +80,9 @@ public:
 #if defined(__SSE2__)
     unsigned find(__m128i bytes) const {
         __m128i stop = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+        for (std::size_t k = 0; k < MaskTable::Singles; ++k) {
+            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, singles[k]));
+        }
         for (std::size_t r = 0; r < MaskTable::Ranges; ++r) {
             const __m128i offset = _mm_sub_epi8(bytes, lows[r]);
             stop = _mm_or_si128(stop, _mm_cmpeq_epi8(_mm_min_epu8(offset, spans[r]), offset));
@@ -95,6 +101,7 @@ private:
     const MaskTable& masks;
 #if defined(__SSE2__)
     __m128i lastControl;
+    __m128i singles[MaskTable::Singles];
     __m128i lows[MaskTable::Ranges];
     __m128i spans[MaskTable::Ranges];
 #endif

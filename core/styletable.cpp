@@ -5,7 +5,11 @@
 
 namespace chromasift {
 
-StyleTable::StyleTable() : ids(IdSlots, NoStyle), transitions(std::size_t{1} << TransitionBits) {
+StyleTable::StyleTable() : ids(IdSlots), transitions(std::size_t{1} << TransitionBits) {
+    // Room for the usual tags of a full table: growing the stores while a log brings new
+    // styles would copy them again and again. Untouched pages cost no memory.
+    entries.reserve(MaxStyles);
+    tagText.reserve(MaxStyles * 8 * OutputBuffer::Block);
     tagText.assign(OutputBuffer::Block, '\0');
 }
 
@@ -38,27 +42,29 @@ void StyleTable::remember(const Key& key, Id to) {
 }
 
 StyleTable::Id StyleTable::intern(const ElementStyle& style, bool& added) {
-    std::size_t slot = style.hash() & (IdSlots - 1);
-    for (; ids[slot] != NoStyle; slot = (slot + 1) & (IdSlots - 1)) {
-        if (entries[ids[slot]].style == style) {
+    const std::uint64_t mixed = static_cast<std::uint64_t>(style.hash()) * 0x9e3779b97f4a7c15u;
+    const auto hash = static_cast<std::uint32_t>(mixed >> 32);
+    std::size_t slot = hash & (IdSlots - 1);
+    for (; ids[slot].id != NoStyle; slot = (slot + 1) & (IdSlots - 1)) {
+        if (ids[slot].hash == hash && entries[ids[slot].id].style == style) {
             added = false;
-            return ids[slot];
+            return ids[slot].id;
         }
     }
     if (entries.size() == MaxStyles) {
         startAfresh();
-        slot = style.hash() & (IdSlots - 1);
+        slot = hash & (IdSlots - 1);
     }
     const Id id = static_cast<Id>(entries.size());
     entries.push_back(Entry{style, TagPlace(), TagPlace()});
-    ids[slot] = id;
+    ids[slot] = IdSlot{id, hash};
     added = true;
     return id;
 }
 
 void StyleTable::startAfresh() {
     entries.clear();
-    std::fill(ids.begin(), ids.end(), NoStyle);
+    std::fill(ids.begin(), ids.end(), IdSlot());
     std::fill(transitions.begin(), transitions.end(), Transition());
     tagText.resize(OutputBuffer::Block);
     ++restarts;

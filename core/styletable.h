@@ -137,8 +137,13 @@ private:
     void startAfresh();
 
     std::vector<Entry> entries;
-    // Open addressing over the styles' hashes: ids of entries, NoStyle where free.
-    std::vector<Id> ids;
+    // Open addressing over the styles' hashes: ids of entries (NoStyle where free) with their
+    // hashes, which spare a look at the entry for nearly every other style.
+    struct IdSlot {
+        Id id = NoStyle;
+        std::uint32_t hash = 0;
+    };
+    std::vector<IdSlot> ids;
     std::vector<Transition> transitions;
     // Every tag in one store, each followed by zero bytes to the end of its last block; it
     // starts with one empty block, the place of every empty tag.
