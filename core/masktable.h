@@ -58,6 +58,8 @@ private:
 // Where a run of text stops when every byte but ESC stands for itself.
 class EscapeStops {
 public:
+    static constexpr bool escapeOnly = true;
+
 #if defined(__SSE2__)
     unsigned find(__m128i bytes) const {
         return static_cast<unsigned>(
@@ -75,6 +77,8 @@ public:
 // only a detour.
 class MaskedStops {
 public:
+    static constexpr bool escapeOnly = false;
+
     explicit MaskedStops(const MaskTable& masks);
 
 #if defined(__SSE2__)

@@ -62,21 +62,28 @@ public:
     std::size_t copyUntil(const char* text, std::size_t from, std::size_t length,
                           const Stops& stops) {
 #if defined(__SSE2__)
+        // Locals: the stores are of chars, which may alias the members, so the compiler would
+        // reload those after every store.
+        char* const base = data.get();
+        std::size_t used = size;
         while (length - from >= 16) {
-            if (size + 16 > Capacity) {
+            if (used + 16 > Capacity) {
+                size = used;
                 flush();
+                used = 0;
             }
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(data.get() + size), bytes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(base + used), bytes);
             const unsigned found = stops.find(bytes);
             if (found != 0) {
                 const unsigned before = static_cast<unsigned>(__builtin_ctz(found));
-                size += before;
+                size = used + before;
                 return from + before;
             }
-            size += 16;
+            used += 16;
             from += 16;
         }
+        size = used;
 #endif
         const std::size_t stop = stops.next(text, from, length);
         append(text + from, stop - from);

@@ -100,7 +100,7 @@ void CodeGenerator::Scanner::scanWith(std::string_view text, const Stops& stops)
         if (i == length) {
             break;
         }
-        if (bytes[i] != static_cast<char>(ESC)) {
+        if (!Stops::escapeOnly && bytes[i] != static_cast<char>(ESC)) {
             out.appendBlocks(masks.text(static_cast<unsigned char>(bytes[i])));
             ++i;
             continue;
