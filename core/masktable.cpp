@@ -72,6 +72,10 @@ MaskTable::MaskTable(const std::array<std::string, 256>& texts) {
 MaskedStops::MaskedStops(const MaskTable& masks) : masks(masks) {
 #if defined(__SSE2__)
     lastControl = _mm_set1_epi8(0x1f);
+    keepsControls = masks.verbatim('\n') || masks.verbatim('\t');
+    // A byte from 0x20 up in place of one that is masked: it is no control, so never excluded.
+    verbatimControls[0] = _mm_set1_epi8(masks.verbatim('\n') ? '\n' : ' ');
+    verbatimControls[1] = _mm_set1_epi8(masks.verbatim('\t') ? '\t' : ' ');
     for (std::size_t k = 0; k < MaskTable::Singles; ++k) {
         singles[k] = _mm_set1_epi8(static_cast<char>(masks.singleBytes()[k]));
     }

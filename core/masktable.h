@@ -72,9 +72,9 @@ public:
     }
 };
 
-// Where a run of text stops for a generator that masks bytes: at every control character and
-// every single byte and range of the mask table. A stop that turns out to stand for itself costs
-// only a detour.
+// Where a run of text stops for a generator that masks bytes: at every control character but a
+// line feed or tab that stands for itself, and at every single byte and range of the mask table. A
+// stop that turns out to stand for itself costs only a detour.
 class MaskedStops {
 public:
     static constexpr bool escapeOnly = false;
@@ -84,6 +84,12 @@ public:
 #if defined(__SSE2__)
     unsigned find(__m128i bytes) const {
         __m128i stop = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+        if (keepsControls) {
+            // Line feeds and tabs are frequent, and often stand for themselves.
+            const __m128i kept = _mm_or_si128(_mm_cmpeq_epi8(bytes, verbatimControls[0]),
+                                              _mm_cmpeq_epi8(bytes, verbatimControls[1]));
+            stop = _mm_andnot_si128(kept, stop);
+        }
         for (std::size_t k = 0; k < MaskTable::Singles; ++k) {
             stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, singles[k]));
         }
@@ -105,6 +111,8 @@ private:
     const MaskTable& masks;
 #if defined(__SSE2__)
     __m128i lastControl;
+    bool keepsControls = false;
+    __m128i verbatimControls[2];
     __m128i singles[MaskTable::Singles];
     __m128i lows[MaskTable::Ranges];
     __m128i spans[MaskTable::Ranges];
