@@ -80,6 +80,7 @@ MaskedStops::MaskedStops(const MaskTable& masks) : masks(masks) {
         singles[k] = _mm_set1_epi8(static_cast<char>(masks.singleBytes()[k]));
     }
     for (std::size_t r = 0; r < MaskTable::Ranges; ++r) {
+        hasRanges = hasRanges || masks.rangeLows()[r] != MaskTable::Escape;
         lows[r] = _mm_set1_epi8(static_cast<char>(masks.rangeLows()[r]));
         spans[r] = _mm_set1_epi8(static_cast<char>(masks.rangeSpans()[r]));
     }

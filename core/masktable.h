@@ -93,9 +93,11 @@ public:
         for (std::size_t k = 0; k < MaskTable::Singles; ++k) {
             stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, singles[k]));
         }
-        for (std::size_t r = 0; r < MaskTable::Ranges; ++r) {
-            const __m128i offset = _mm_sub_epi8(bytes, lows[r]);
-            stop = _mm_or_si128(stop, _mm_cmpeq_epi8(_mm_min_epu8(offset, spans[r]), offset));
+        if (hasRanges) {  // the HTML generators mask single bytes only
+            for (std::size_t r = 0; r < MaskTable::Ranges; ++r) {
+                const __m128i offset = _mm_sub_epi8(bytes, lows[r]);
+                stop = _mm_or_si128(stop, _mm_cmpeq_epi8(_mm_min_epu8(offset, spans[r]), offset));
+            }
         }
         return static_cast<unsigned>(_mm_movemask_epi8(stop));
     }
@@ -112,6 +114,7 @@ private:
 #if defined(__SSE2__)
     __m128i lastControl;
     bool keepsControls = false;
+    bool hasRanges = false;
     __m128i verbatimControls[2];
     __m128i singles[MaskTable::Singles];
     __m128i lows[MaskTable::Ranges];
