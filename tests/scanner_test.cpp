@@ -1,0 +1,218 @@
+// The scanning loop's tables: remembered style transitions must give what interpreting every
+// sequence gives, and the search of masked text must stop at every byte that is masked.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "html32generator.h"
+#include "htmlgenerator.h"
+#include "masktable.h"
+#include "plaintextgenerator.h"
+#include "recordinggenerator.h"
+#include "rtfgenerator.h"
+
+namespace chromasift {
+namespace {
+
+// A generator of the type under test that also converts the slow way: every SGR sequence is
+// interpreted on its own with parseSequence, and the tags are asked for each time.
+template <class Generator>
+class Interpreting : public Generator {
+public:
+    // Input lines hold only text and well-formed control sequences.
+    std::string convertOneByOne(const std::string& input) {
+        std::string out;
+        std::size_t lineStart = 0;
+        while (lineStart < input.size()) {
+            std::size_t lineEnd = input.find('\n', lineStart);
+            const std::string line = input.substr(lineStart, lineEnd - lineStart);
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                if (line[i] != '\x1b') {
+                    out += this->maskCharacter(static_cast<unsigned char>(line[i]));
+                    continue;
+                }
+                std::size_t final = i + 2;
+                while (line[final] >= 0x30 && line[final] <= 0x3f) {
+                    ++final;
+                }
+                const bool isPrivate = final > i + 2 && line[i + 2] >= '<' && line[i + 2] <= '?';
+                if (line[final] == 'm' && !isPrivate) {
+                    if (!this->currentStyle.isReset()) {
+                        out += this->getCloseTag();
+                    }
+                    this->parseSequence(line, static_cast<unsigned>(i),
+                                        static_cast<unsigned>(final));
+                    if (!this->currentStyle.isReset()) {
+                        out += this->getOpenTag();
+                    }
+                }
+                i = final;
+            }
+            out += this->lineBreak;
+            lineStart = lineEnd + 1;
+        }
+        return out;
+    }
+};
+
+// Sequences of every kind the table treats apart: short and long parameter texts, texts that
+// start with a reset (remembered for every style at once), private and non-SGR sequences, and
+// more distinct 24-bit colours than the style table holds, so that it starts afresh.
+std::string randomSgrText(std::mt19937& random, int sequences) {
+    static const std::vector<std::string> fixed = {"0",
+                                                   "",
+                                                   "1",
+                                                   "01;31",
+                                                   "00;33",
+                                                   "0;1;4",
+                                                   "000;7",
+                                                   "31",
+                                                   "32;1",
+                                                   "7",
+                                                   "27",
+                                                   "39;49",
+                                                   "3",
+                                                   "23",
+                                                   "4;24",
+                                                   "38;5;208",
+                                                   "48;5;17",
+                                                   "38:2::9:8:7",
+                                                   "?25",
+                                                   "1;38;2;1;2;3;48;2;4;5;6",
+                                                   "01;38;5;100;48;5;200;4",
+                                                   "5",
+                                                   "8",
+                                                   "22",
+                                                   "0;38;2;255;255;255"};
+    static const std::string text = "ab<&\"@\t9{}\\\xc3\xa9";
+    std::string out;
+    for (int k = 0; k < sequences; ++k) {
+        const unsigned choice = random() % 10;
+        if (choice < 3) {
+            out += "\x1b[38;2;" + std::to_string(random() % 256) + ";" +
+                   std::to_string(random() % 256) + ";" + std::to_string(random() % 256) + "m";
+        } else if (choice == 3) {
+            out += "\x1b[K";
+        } else {
+            out += "\x1b[" + fixed[random() % fixed.size()] + "m";
+        }
+        for (unsigned n = random() % 4; n > 0; --n) {
+            out += text[random() % text.size()];
+        }
+        if (random() % 8 == 0) {
+            out += '\n';
+        }
+    }
+    return out + '\n';
+}
+
+template <class Generator>
+void expectTransitionsMatchTheInterpreter() {
+    std::mt19937 random(1222);
+    const std::string input = randomSgrText(random, 60000);
+    Interpreting<Generator> fast;
+    fast.setFragmentCode(true);
+    Interpreting<Generator> slow;
+    EXPECT_EQ(fast.generateString(input), slow.convertOneByOne(input));
+}
+
+TEST(StyleTransitions, MatchTheInterpreterForEveryGenerator) {
+    expectTransitionsMatchTheInterpreter<RecordingGenerator>();
+    expectTransitionsMatchTheInterpreter<HtmlGenerator>();
+    expectTransitionsMatchTheInterpreter<Html32Generator>();
+}
+
+TEST(StyleTransitions, CarryOverToTheNextConversion) {
+    // A reused generator starts the next conversion in the style the last one ended in, also
+    // when the table that knew that style is gone.
+    Interpreting<RecordingGenerator> fast;
+    fast.setFragmentCode(true);
+    Interpreting<RecordingGenerator> slow;
+    for (const std::string input : {"\x1b[1;38;2;1;2;3mx\n", "y\x1b[4mz\n", "\x1b[0mw\n"}) {
+        EXPECT_EQ(fast.generateString(input), slow.convertOneByOne(input));
+    }
+}
+
+#if defined(__SSE2__)
+// For every byte that does not stand for itself, at every place of a sixteen-byte block of
+// bytes that do: the search must stop there.
+void expectStopsAtEveryMaskedByte(const std::array<std::string, 256>& texts) {
+    const MaskTable masks(texts);
+    const MaskedStops stops(masks);
+    int filler = 'a';
+    while (!masks.verbatim(static_cast<unsigned char>(filler))) {
+        ++filler;
+    }
+    for (int c = 0; c < 256; ++c) {
+        const bool masked = !masks.verbatim(static_cast<unsigned char>(c));
+        for (int at = 0; at < 16; ++at) {
+            char block[16];
+            std::fill(std::begin(block), std::end(block), static_cast<char>(filler));
+            block[at] = static_cast<char>(c);
+            const unsigned found =
+                stops.find(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)));
+            ASSERT_EQ((found & ~(1u << at)), 0u) << "filler stopped the search, byte " << c;
+            if (masked) {
+                ASSERT_NE(found, 0u) << "byte " << c << " at " << at;
+            }
+        }
+    }
+}
+
+std::array<std::string, 256> masksOf(CodeGenerator& generator) {
+    std::array<std::string, 256> texts;
+    for (int c = 0; c < 256; ++c) {
+        texts[static_cast<std::size_t>(c)] = generator.maskCharacter(static_cast<unsigned char>(c));
+    }
+    return texts;
+}
+
+TEST(MaskedText, SearchStopsAtEveryMaskedByte) {
+    HtmlGenerator html;
+    Html32Generator html32;
+    RtfGenerator rtf;
+    RtfGenerator rtfUnicode;
+    rtfUnicode.setEncoding("UTF-8");
+    RecordingGenerator recording;
+    for (CodeGenerator* generator :
+         std::initializer_list<CodeGenerator*>{&html, &html32, &rtf, &rtfUnicode, &recording}) {
+        expectStopsAtEveryMaskedByte(masksOf(*generator));
+    }
+    // More scattered masked bytes than the search holds on its own: neighbours are joined.
+    std::array<std::string, 256> scattered;
+    for (int c = 0; c < 256; ++c) {
+        scattered[static_cast<std::size_t>(c)] =
+            c % 7 == 3 || c == 'z' ? "[" + std::to_string(c) + "]" : std::string(1, char(c));
+    }
+    expectStopsAtEveryMaskedByte(scattered);
+}
+#endif
+
+TEST(MaskedText, EveryByteAtEveryPlaceOfARun) {
+    // Each byte alone among runs of letters of every length, so that the sixteen-byte search
+    // meets it at every place of a block, and in the tail after the last whole block.
+    RtfGenerator rtf;
+    HtmlGenerator html;
+    for (CodeGenerator* generator : std::initializer_list<CodeGenerator*>{&rtf, &html}) {
+        std::string input;
+        std::string expected;
+        for (int c = 1; c < 256; ++c) {
+            if (c == '\n' || c == 0x1b) {
+                continue;
+            }
+            const std::string run(static_cast<std::size_t>(c % 23), 'q');
+            input += run + static_cast<char>(c) + run;
+            expected += run + generator->maskCharacter(static_cast<unsigned char>(c)) + run;
+        }
+        generator->setFragmentCode(true);
+        const std::string body = generator->generateString(input + "\n");
+        EXPECT_NE(body.find(expected), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace chromasift
