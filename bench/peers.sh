@@ -5,14 +5,14 @@
 #   bench/peers.sh [BUILD_DIR]      (make bench-peers builds what it needs first)
 #
 # Peers: cat (the floor), colorized-logs' ansi2txt and ansi2html, aha (Debian), npm's strip-ansi
-# and ansi-to-html (installed from bench/package-lock.json). RUNS (default 3) sets the runs per
+# and ansi-to-html (installed from bench/package-lock.json). RUNS (default 5) sets the runs per
 # command, CORPUS_MB (default 100) the corpus size, LONG_LINE_MB (default 50) the line without a
 # line feed on which chromasift's memory is measured.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
-runs=${RUNS:-3}
+runs=${RUNS:-5}
 corpus_mb=${CORPUS_MB:-100}
 long_line_mb=${LONG_LINE_MB:-50}
 tool=$build/cli/chromasift
@@ -75,12 +75,13 @@ python3 - "$work" "$bytes" "$(stat -c %s "$long_line")" <<'EOF'
 import json, sys
 
 work, size, line = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-times = {r["command"]: r["mean"] for r in json.load(open(f"{work}/times.json"))["results"]}
+# The median: on a shared machine a run now and then is slowed by other jobs.
+times = {r["command"]: r["median"] for r in json.load(open(f"{work}/times.json"))["results"]}
 memory = dict(l.strip().split("|") for l in open(f"{work}/memory.txt"))
 long_line = dict(l.strip().split("|") for l in open(f"{work}/long-line.txt"))
 mb = size / 1e6
 
-print(f"\nCorpus: {mb:.1f} MB; mean of the runs; peak memory from /usr/bin/time -v.\n")
+print(f"\nCorpus: {mb:.1f} MB; median of the runs; peak memory from /usr/bin/time -v.\n")
 print("| command | MB/s | peak memory |")
 print("|---|---:|---:|")
 for name, seconds in times.items():
