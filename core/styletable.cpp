@@ -35,8 +35,11 @@ void StyleTable::remember(const Key& key, Id to) {
     const std::string_view open = openTag(to);
     slot.textLength = static_cast<std::uint32_t>(close.size() + open.size());
     if (slot.textFits()) {
-        // Tags are never null: the empty ones point into the tag store too.
-        std::memcpy(slot.text, close.data(), close.size());
+        // A key from AnyStyle has no close tag, and memcpy takes no null pointer, not even for
+        // no bytes.
+        if (!close.empty()) {
+            std::memcpy(slot.text, close.data(), close.size());
+        }
         std::memcpy(slot.text + close.size(), open.data(), open.size());
     }
 }
