@@ -11,10 +11,8 @@ MaskTable::MaskTable(const std::array<std::string, 256>& texts) {
     std::vector<std::pair<int, int>> runs;
     for (int c = 0; c < 256; ++c) {
         const std::string& text = texts[static_cast<std::size_t>(c)];
-        offsets[static_cast<std::size_t>(c)] = static_cast<std::uint32_t>(store.size());
+        offsets[static_cast<std::size_t>(c)] = OutputBuffer::storePadded(store, text);
         lengths[static_cast<std::size_t>(c)] = static_cast<std::uint32_t>(text.size());
-        store.insert(store.end(), text.begin(), text.end());
-        store.resize(offsets[static_cast<std::size_t>(c)] + OutputBuffer::paddedSize(text.size()));
         const bool same =
             c != Escape && text.size() == 1 && static_cast<unsigned char>(text[0]) == c;
         isVerbatim[static_cast<std::size_t>(c)] = same;

@@ -2,6 +2,7 @@
 #define CHROMASIFT_OUTPUTBUFFER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -23,6 +24,15 @@ public:
     static constexpr std::size_t Block = 16;
     static constexpr std::size_t paddedSize(std::size_t length) {
         return length / Block * Block + Block;
+    }
+    // Appends `text` and the zero bytes after it to `store`; returns where it starts.
+    static std::uint32_t storePadded(std::vector<char>& store, std::string_view text) {
+        const auto offset = static_cast<std::uint32_t>(store.size());
+        store.resize(store.size() + paddedSize(text.size()));
+        if (!text.empty()) {
+            std::memcpy(store.data() + offset, text.data(), text.size());
+        }
+        return offset;
     }
 
     explicit OutputBuffer(std::ostream& out) : out(out), data(new char[Capacity + Slack]) {}

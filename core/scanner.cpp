@@ -105,22 +105,32 @@ void CodeGenerator::Scanner::scanWith(std::string_view text, const Stops& stops)
             ++i;
             continue;
         }
-        // The usual control sequence, parameter bytes and a final byte, without the call.
-        if (length - i > 2 && bytes[i + 1] == '[') {
-            std::size_t j = i + 2;
-            while (j < length && hasClass(static_cast<unsigned char>(bytes[j]), ParameterByte)) {
-                ++j;
-            }
-            if (j < length && hasClass(static_cast<unsigned char>(bytes[j]), FinalByte)) {
-                if (bytes[j] == 'm' && !generator.plainOutput) {
-                    applySgrAt(text, i, j);
-                }
-                i = j + 1;
-                continue;
-            }
-        }
-        i = removeEscape(text, i);
+        // Control sequences are nearly every sequence of a coloured log: removed inline.
+        i = length - i > 1 && bytes[i + 1] == '[' ? removeControlSequence(text, i)
+                                                  : removeEscape(text, i);
     }
+}
+
+inline std::size_t CodeGenerator::Scanner::removeControlSequence(std::string_view line,
+                                                                 std::size_t escape) {
+    // ECMA-48 5.4: parameter bytes, intermediate bytes, one final byte.
+    const unsigned char* const text = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t length = line.size();
+    std::size_t j = escape + 2;
+    while (j < length && hasClass(text[j], ParameterByte)) {
+        ++j;
+    }
+    const std::size_t intermediates = j;
+    while (j < length && hasClass(text[j], IntermediateByte)) {
+        ++j;
+    }
+    if (j < length && hasClass(text[j], FinalByte)) {
+        if (text[j] == 'm' && intermediates == j && !generator.plainOutput) {
+            applySgrAt(line, escape, j);
+        }
+        return j + 1;
+    }
+    return j;  // cut off: what was read goes, scanning resumes at the byte that broke it
 }
 
 std::size_t CodeGenerator::Scanner::removeEscape(std::string_view line, std::size_t escape) {
@@ -129,28 +139,7 @@ std::size_t CodeGenerator::Scanner::removeEscape(std::string_view line, std::siz
     if (escape + 1 >= length) {
         return escape + 1;  // a lone ESC at the end of the line
     }
-    const unsigned char introducer = text[escape + 1];
-
-    if (introducer == '[') {
-        // CSI, ECMA-48 5.4: parameter bytes, intermediate bytes, one final byte.
-        std::size_t j = escape + 2;
-        while (j < length && hasClass(text[j], ParameterByte)) {
-            ++j;
-        }
-        const std::size_t intermediates = j;
-        while (j < length && hasClass(text[j], IntermediateByte)) {
-            ++j;
-        }
-        if (j < length && hasClass(text[j], FinalByte)) {
-            if (text[j] == 'm' && intermediates == j && !generator.plainOutput) {
-                applySgrAt(line, escape, j);
-            }
-            return j + 1;
-        }
-        return j;  // cut off: what was read goes, scanning resumes at the byte that broke it
-    }
-
-    if (introducer == ']') {
+    if (text[escape + 1] == ']') {
         // OSC, ended by BEL or ST (ESC "\\") on the same line. Once a search found no terminator
         // up to the end of the line, later ones on that line cannot find one either: that keeps a
         // line of many OSCs linear.

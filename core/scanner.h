@@ -33,7 +33,9 @@ private:
 
     template <class Stops>
     void scanWith(std::string_view text, const Stops& stops);
-    // Removes the sequence whose ESC is at `escape`; returns where scanning resumes.
+    // Remove the sequence whose ESC is at `escape`; return where scanning resumes. The first
+    // takes control sequences (ESC "["), the second every other sequence and a lone ESC.
+    std::size_t removeControlSequence(std::string_view text, std::size_t escape);
     std::size_t removeEscape(std::string_view text, std::size_t escape);
     // The SGR sequence text[escape, final]: applied unless it is a private sequence.
     void applySgrAt(std::string_view text, std::size_t escape, std::size_t final);

@@ -20,10 +20,8 @@ void StyleTable::setTags(Id id, std::string_view open, std::string_view close) {
 
 StyleTable::TagPlace StyleTable::storeTag(std::string_view text) {
     TagPlace place;
-    place.offset = static_cast<std::uint32_t>(tagText.size());
     place.length = static_cast<std::uint32_t>(text.size());
-    tagText.resize(tagText.size() + OutputBuffer::paddedSize(text.size()));
-    std::memcpy(tagText.data() + place.offset, text.data(), text.size());
+    place.offset = OutputBuffer::storePadded(tagText, text);
     return place;
 }
 

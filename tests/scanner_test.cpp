@@ -143,22 +143,25 @@ TEST(StyleTransitions, CarryOverToTheNextConversion) {
 void expectStopsAtEveryMaskedByte(const std::array<std::string, 256>& texts) {
     const MaskTable masks(texts);
     const MaskedStops stops(masks);
-    int filler = 'a';
-    while (!masks.verbatim(static_cast<unsigned char>(filler))) {
-        ++filler;
+    const auto find = [&stops](const char* block) {
+        return stops.find(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)));
+    };
+    // A filler the search passes over (a range may hold bytes that stand for themselves).
+    char filler = 'a';
+    for (;; ++filler) {
+        const std::string block(16, filler);
+        if (masks.verbatim(static_cast<unsigned char>(filler)) && find(block.data()) == 0) {
+            break;
+        }
     }
     for (int c = 0; c < 256; ++c) {
-        const bool masked = !masks.verbatim(static_cast<unsigned char>(c));
+        if (masks.verbatim(static_cast<unsigned char>(c))) {
+            continue;
+        }
         for (int at = 0; at < 16; ++at) {
-            char block[16];
-            std::fill(std::begin(block), std::end(block), static_cast<char>(filler));
-            block[at] = static_cast<char>(c);
-            const unsigned found =
-                stops.find(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)));
-            ASSERT_EQ((found & ~(1u << at)), 0u) << "filler stopped the search, byte " << c;
-            if (masked) {
-                ASSERT_NE(found, 0u) << "byte " << c << " at " << at;
-            }
+            std::string block(16, filler);
+            block[static_cast<std::size_t>(at)] = static_cast<char>(c);
+            ASSERT_EQ(find(block.data()), 1u << at) << "byte " << c << " at " << at;
         }
     }
 }
