@@ -10,6 +10,7 @@ namespace chromasift {
 namespace {
 
 constexpr char Tab = '\t';
+constexpr char HexDigits[] = "0123456789abcdef";
 
 }  // namespace
 
@@ -73,10 +74,20 @@ std::string HtmlGenerator::getOpenTag() {
         std::memcpy(text + size, piece.data(), piece.size());
         size += piece.size();
     };
-    const auto putColour = [&put](const StyleColour& colour) {
-        put(colour.getRed(HTML));
-        put(colour.getGreen(HTML));
-        put(colour.getBlue(HTML));
+    // Two hex digits for the usual component; a colour read from text may hold any number,
+    // which StyleColour writes itself.
+    const auto putComponent = [&text, &size, &put](int value, const auto& notation) {
+        if (value >= 0 && value <= 0xff) {
+            text[size++] = HexDigits[value >> 4];
+            text[size++] = HexDigits[value & 0xf];
+        } else {
+            put(notation());
+        }
+    };
+    const auto putColour = [&putComponent](const StyleColour& colour) {
+        putComponent(colour.getRedValue(), [&colour] { return colour.getRed(HTML); });
+        putComponent(colour.getGreenValue(), [&colour] { return colour.getGreen(HTML); });
+        putComponent(colour.getBlueValue(), [&colour] { return colour.getBlue(HTML); });
     };
     put("<span style=\"");
     if (currentStyle.isBold()) {

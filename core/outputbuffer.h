@@ -65,6 +65,19 @@ public:
     }
     void appendBlocks(std::string_view text) { appendBlocks(text.data(), text.size()); }
 
+    // The largest Size of appendFixed().
+    static constexpr std::size_t MaxFixedCopy = 96;
+    // Appends `length` bytes of `text`, at most Size, in one move of Size bytes: for text of
+    // varying length that is cheaper than moves whose number depends on it. `text` must be
+    // readable for Size bytes.
+    template <std::size_t Size>
+    void appendFixed(const char* text, std::size_t length) {
+        static_assert(Size <= MaxFixedCopy && Size <= Capacity, "the slack takes the rest");
+        makeRoom(text, length);
+        std::memcpy(data.get() + size, text, Size);
+        size += length;
+    }
+
     // Copies text[from, length) up to the first byte `stops` stops at; returns that byte's
     // index, or length. Coloured logs have a sequence every few bytes: sixteen bytes are copied
     // and searched at once, which costs less than a search and a copy for each short run.
@@ -109,7 +122,8 @@ public:
 
 private:
     static constexpr std::size_t Capacity = 64 * 1024;
-    static constexpr std::size_t Slack = Block;
+    // What the last block of appendBlocks() or the move of appendFixed() writes past the end.
+    static constexpr std::size_t Slack = MaxFixedCopy;
 
     // False when the text went straight to the stream, being larger than the buffer.
     bool makeRoom(const char* text, std::size_t length) {

@@ -50,6 +50,20 @@ bool startsWithReset(std::string_view parameters) {
     return zeros == std::string_view::npos || (zeros > 0 && parameters[zeros] == ';');
 }
 
+// startsWithReset() of the key's parameters, read from its words: the leading zeros are counted
+// at once, not in a loop whose length varies with every sequence.
+bool startsWithReset([[maybe_unused]] const StyleTable::Key& key, std::string_view parameters) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const std::uint64_t notZero = key.low ^ 0x3030303030303030u;  // zero bytes where '0' is
+    if (notZero != 0) {
+        // The key is zero-padded, and a zero byte is no '0', so the count stops at the end.
+        const auto zeros = static_cast<std::size_t>(__builtin_ctzll(notZero)) / 8;
+        return zeros == parameters.size() || (zeros > 0 && parameters[zeros] == ';');
+    }
+#endif
+    return startsWithReset(parameters);
+}
+
 // "<", "=", ">", "?" open private control sequences, which are never SGR.
 constexpr bool isPrivateMarker(unsigned char c) {
     return c >= 0x3c && c <= 0x3f;
@@ -59,7 +73,8 @@ constexpr bool isPrivateMarker(unsigned char c) {
 
 CodeGenerator::Scanner::Scanner(CodeGenerator& generator, std::ostream& stream)
     : generator(generator), masks(masksOf(generator)), maskedStops(masks), out(stream) {
-    current = enter(generator.currentStyle);
+    bool added = false;
+    current = enter(generator.currentStyle, added);
 }
 
 std::array<std::string, 256> CodeGenerator::Scanner::masksOf(CodeGenerator& generator) {
@@ -176,33 +191,34 @@ void CodeGenerator::Scanner::applySgrAt(std::string_view text, std::size_t escap
     }
     const std::string_view parameters = text.substr(escape + 2, final - escape - 2);
     StyleTable::Key key;
-    const bool remembered =
-        StyleTable::makeKey(parameters, text.size() - (escape + 2),
-                            startsWithReset(parameters) ? StyleTable::AnyStyle : current, key);
-    applySgr(remembered ? &key : nullptr, parameters);
+    if (!StyleTable::makeKey(parameters, text.size() - (escape + 2), key)) {
+        learnSgr(nullptr, parameters);
+        return;
+    }
+    key.setFrom(startsWithReset(key, parameters) ? StyleTable::AnyStyle : current);
+    applySgr(key, parameters);
 }
 
-inline void CodeGenerator::Scanner::applySgr(const StyleTable::Key* key,
+inline void CodeGenerator::Scanner::applySgr(const StyleTable::Key& key,
                                              std::string_view parameters) {
-    if (key) {
-        if (const StyleTable::Transition* known = styles.find(*key)) {
-            const bool anyStyle = key->from == StyleTable::AnyStyle;
-            if (anyStyle) {
-                out.appendBlocks(styles.closeTag(current));
-            }
-            if (known->textFits()) {
-                out.appendBlocks(known->text, known->textLength);
-            } else {
-                if (!anyStyle) {
-                    out.appendBlocks(styles.closeTag(current));
-                }
-                out.appendBlocks(styles.openTag(known->to));
-            }
-            current = known->to;
-            return;
-        }
+    const StyleTable::Transition* const known = styles.find(key);
+    if (!known) {
+        learnSgr(&key, parameters);
+        return;
     }
-    learnSgr(key, parameters);
+    const bool anyStyle = key.from() == StyleTable::AnyStyle;
+    if (anyStyle) {
+        out.appendBlocks(styles.closeTag(current));
+    }
+    if (known->textFits()) {
+        out.appendFixed<StyleTable::Transition::TextCapacity>(known->text, known->textLength);
+    } else {
+        if (!anyStyle) {
+            out.appendBlocks(styles.closeTag(current));
+        }
+        out.appendBlocks(styles.openTag(known->to));
+    }
+    current = known->to;
 }
 
 void CodeGenerator::Scanner::learnSgr(const StyleTable::Key* key, std::string_view parameters) {
@@ -211,17 +227,20 @@ void CodeGenerator::Scanner::learnSgr(const StyleTable::Key* key, std::string_vi
     generator.currentStyle = styles.style(current);
     // ECMA-48 8.3.117: an empty list means the default, 0.
     generator.interpretParameters(parameters.empty() ? std::string_view("0") : parameters);
-    const std::size_t generation = styles.generation();
-    const StyleTable::Id next = enter(generator.currentStyle);
-    if (key && styles.generation() == generation) {
+    bool added = false;
+    const StyleTable::Id next = enter(generator.currentStyle, added);
+    // A change into a style met for the first time is remembered only when it comes again: a
+    // log of 24-bit colours brings a new style with nearly every sequence, and remembering each
+    // would push out the changes that do repeat. (A new style may also have started the table
+    // afresh, which leaves the key's style behind.)
+    if (key && !added) {
         styles.remember(*key, next);
     }
     current = next;
     out.appendBlocks(styles.openTag(current));
 }
 
-StyleTable::Id CodeGenerator::Scanner::enter(const ElementStyle& style) {
-    bool added = false;
+StyleTable::Id CodeGenerator::Scanner::enter(const ElementStyle& style, bool& added) {
     const StyleTable::Id id = styles.intern(style, added);
     if (added && !style.isReset()) {
         // Tags are built from the generator's current style.

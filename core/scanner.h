@@ -39,13 +39,13 @@ private:
     std::size_t removeEscape(std::string_view text, std::size_t escape);
     // The SGR sequence text[escape, final]: applied unless it is a private sequence.
     void applySgrAt(std::string_view text, std::size_t escape, std::size_t final);
-    // Writes the tags around the change the parameters make; `key` is null when they are too
+    // Writes the tags around the change the parameters of `key` make.
+    void applySgr(const StyleTable::Key& key, std::string_view parameters);
+    // applySgr() for a change not in the table yet; `key` is null when the parameters are too
     // long to be remembered.
-    void applySgr(const StyleTable::Key* key, std::string_view parameters);
-    // applySgr() for a change not in the table yet.
     void learnSgr(const StyleTable::Key* key, std::string_view parameters);
-    // The id of `style`, with its tags when it is new.
-    StyleTable::Id enter(const ElementStyle& style);
+    // The id of `style`, with its tags when it is new; `added` tells whether it is.
+    StyleTable::Id enter(const ElementStyle& style, bool& added);
 
     CodeGenerator& generator;
     MaskTable masks;

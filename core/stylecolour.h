@@ -27,6 +27,11 @@ public:
     std::string getRed(OutputType type) const;
     std::string getGreen(OutputType type) const;
     std::string getBlue(OutputType type) const;
+    // The components as numbers, for markup that writes them itself; usually 0-255, but a
+    // colour read from text keeps whatever number the text gave.
+    int getRedValue() const { return red; }
+    int getGreenValue() const { return green; }
+    int getBlueValue() const { return blue; }
 
     std::string int2str(int value, std::ios_base& (*base)(std::ios_base&)) const;
     std::string float2str(double value) const;

@@ -26,10 +26,14 @@ StyleTable::TagPlace StyleTable::storeTag(std::string_view text) {
 }
 
 void StyleTable::remember(const Key& key, Id to) {
-    Transition& slot = transitions[slotOf(key)];
+    // The newest transition of a set goes first, the others move one way down, the oldest out.
+    Transition* const set = &transitions[setOf(key)];
+    std::copy_backward(set, set + Ways - 1, set + Ways);
+    Transition& slot = set[0];
     slot.key = key;
     slot.to = to;
-    const std::string_view close = key.from == AnyStyle ? std::string_view() : closeTag(key.from);
+    const std::string_view close =
+        key.from() == AnyStyle ? std::string_view() : closeTag(key.from());
     const std::string_view open = openTag(to);
     slot.textLength = static_cast<std::uint32_t>(close.size() + open.size());
     if (slot.textFits()) {
@@ -57,7 +61,8 @@ StyleTable::Id StyleTable::intern(const ElementStyle& style, bool& added) {
         slot = hash & (IdSlots - 1);
     }
     const Id id = static_cast<Id>(entries.size());
-    entries.push_back(Entry{style, TagPlace(), TagPlace()});
+    // Built in place: a temporary would be stored in pieces and read back whole, which stalls.
+    entries.emplace_back().style = style;
     ids[slot] = IdSlot{id, hash};
     added = true;
     return id;

@@ -25,13 +25,21 @@ public:
     static constexpr Id AnyStyle = NoStyle - 1;
 
     // A parameter text of at most MaxKeyLength bytes, zero-padded, and the style it applies to.
+    // The style and the length share one word, written and compared whole: a word read back
+    // from two halves stored apart would wait for both stores to complete.
     struct Key {
         std::uint64_t low = 0;
         std::uint64_t high = 0;
-        Id from = 0;
-        std::uint32_t length = 0;
+        std::uint64_t tail = NoStyle;  // the style in the low half, the length in the high half
+
+        Id from() const { return static_cast<Id>(tail); }
+        void setFrom(Id style) { tail = (tail >> 32 << 32) | style; }
     };
     static constexpr std::size_t MaxKeyLength = 16;
+    // Loaded from MaxKeyLength - n on: n bytes of ones, then zeros.
+    static constexpr unsigned char keepFirst[2 * MaxKeyLength] = {
+        0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+        0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
 
     StyleTable();
 
@@ -42,33 +50,30 @@ public:
     std::string_view closeTag(Id id) const { return tag(entries[id].closeTag); }
     void setTags(Id id, std::string_view open, std::string_view close);
 
-    // False when the parameter text is too long to be remembered. `readable` bytes from the
-    // start of the parameters can be read, at least their length.
-    static bool makeKey(std::string_view parameters, std::size_t readable, Id from, Key& key) {
+    // False when the parameter text is too long to be remembered; the key's style is left to
+    // setFrom(). `readable` bytes from the start of the parameters can be read, at least their
+    // length.
+    static bool makeKey(std::string_view parameters, std::size_t readable, Key& key) {
         const std::size_t length = parameters.size();
         if (length > MaxKeyLength) {
             return false;
         }
         std::uint64_t words[2] = {0, 0};
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         if (readable >= sizeof words) {
-            // Two fixed-size loads with the bytes past the parameters masked off: a copy of
-            // variable length into the words would stall the loads that read them back.
+            // Fixed-size loads with the bytes past the parameters masked off: a copy of variable
+            // length into the words would stall the loads that read them back, and a mask
+            // computed from the length would cost a branch or two.
+            std::uint64_t keep[2];
             std::memcpy(words, parameters.data(), sizeof words);
-            const unsigned bits = static_cast<unsigned>(8 * length);
-            words[0] &= length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (bits & 63)) - 1;
-            words[1] &= length >= 16  ? ~std::uint64_t{0}
-                        : length <= 8 ? 0
-                                      : (std::uint64_t{1} << ((bits - 64) & 63)) - 1;
-        } else
-#endif
-        {
+            std::memcpy(keep, keepFirst + MaxKeyLength - length, sizeof keep);
+            words[0] &= keep[0];
+            words[1] &= keep[1];
+        } else {
             std::memcpy(words, parameters.data(), length);
         }
         key.low = words[0];
         key.high = words[1];
-        key.from = from;
-        key.length = static_cast<std::uint32_t>(length);
+        key.tail = std::uint64_t{length} << 32;
         return true;
     }
 
@@ -76,11 +81,12 @@ public:
     // leaves (unless it comes from AnyStyle) and the open tag of the one it enters, kept in the
     // slot when they fit, so that a repeated sequence costs one look-up and one copy.
     struct Transition {
-        static constexpr std::size_t TextCapacity = 96;  // whole blocks of OutputBuffer::Block
+        // The text is copied in one fixed-size move of the whole capacity.
+        static constexpr std::size_t TextCapacity = OutputBuffer::MaxFixedCopy;
 
         bool textFits() const { return textLength <= TextCapacity; }
 
-        Key key{0, 0, NoStyle, 0};
+        Key key;
         Id to = NoStyle;
         std::uint32_t textLength = 0;
         char text[TextCapacity] = {};
@@ -88,10 +94,12 @@ public:
 
     // The transition of `key`, or null when it is not known yet.
     const Transition* find(const Key& key) const {
-        const Transition& slot = transitions[slotOf(key)];
-        if (slot.key.low == key.low && slot.key.high == key.high && slot.key.from == key.from &&
-            slot.key.length == key.length) {
-            return &slot;
+        const Transition* const set = &transitions[setOf(key)];
+        for (std::size_t way = 0; way < Ways; ++way) {
+            const Key& known = set[way].key;
+            if (known.low == key.low && known.high == key.high && known.tail == key.tail) {
+                return &set[way];
+            }
         }
         return nullptr;
     }
@@ -103,9 +111,7 @@ public:
     // valid unless the table started afresh, which changes generation().
     Id intern(const ElementStyle& style, bool& added);
 
-    std::size_t generation() const {
-        return restarts;
-    }
+    std::size_t generation() const { return restarts; }
 
 private:
     // Where a tag's text starts in tagText, and its length.
@@ -119,15 +125,17 @@ private:
         TagPlace closeTag;
     };
 
-    static constexpr std::size_t MaxStyles = 16384;
+    static constexpr std::size_t MaxStyles = 4096;
     static constexpr std::size_t IdSlots = 2 * MaxStyles;  // a power of two, half empty at most
     static constexpr std::size_t TransitionBits = 11;
+    // Sets of transitions: one that keeps coming back survives a while among many that do not.
+    static constexpr std::size_t Ways = 2;
 
-    static std::size_t slotOf(const Key& key) {
-        const std::uint64_t mixed =
-            key.low * 0x9e3779b97f4a7c15u ^ key.high * 0xc2b2ae3d27d4eb4fu ^
-            (std::uint64_t{key.from} << 8 | key.length) * 0x165667b19e3779f9u;
-        return static_cast<std::size_t>(mixed >> (64 - TransitionBits));
+    // The first slot of the key's set.
+    static std::size_t setOf(const Key& key) {
+        const std::uint64_t mixed = key.low * 0x9e3779b97f4a7c15u ^ key.high * 0xc2b2ae3d27d4eb4fu ^
+                                    key.tail * 0x165667b19e3779f9u;
+        return static_cast<std::size_t>(mixed >> (64 - TransitionBits)) & ~(Ways - 1);
     }
 
     std::string_view tag(TagPlace place) const {

@@ -166,6 +166,21 @@ TEST(HtmlGenerator, OpenTagForEachStyle) {
     }
 }
 
+TEST(HtmlGenerator, OpenTagKeepsComponentsBeyondAByte) {
+    // A colour read from text keeps whatever number it gave, and the tag writes it in full.
+    struct Probe : HtmlGenerator {
+        std::string openTagFor(const ElementStyle& style) {
+            currentStyle = style;
+            return getOpenTag();
+        }
+    };
+    ElementStyle style;
+    style.setFgColour(StyleColour("1ff 2 3"));
+    style.setBgColour(StyleColour("#0a0b0c"));
+    EXPECT_EQ(Probe().openTagFor(style),
+              "<span style=\"color:#1ff0203; background-color:#0a0b0c;\">");
+}
+
 TEST(HtmlGenerator, RunsInTheBody) {
     const std::string red = "<span style=\"color:#800000; background-color:#ffffff;\">";
     const std::string bold =
