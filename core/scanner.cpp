@@ -190,6 +190,10 @@ void CodeGenerator::Scanner::applySgrAt(std::string_view text, std::size_t escap
         return;
     }
     const std::string_view parameters = text.substr(escape + 2, final - escape - 2);
+    if (parameters.empty() || (parameters.size() == 1 && parameters[0] == '0')) {
+        applyReset(parameters);
+        return;
+    }
     StyleTable::Key key;
     if (!StyleTable::makeKey(parameters, text.size() - (escape + 2), key)) {
         learnSgr(nullptr, parameters);
@@ -219,6 +223,18 @@ inline void CodeGenerator::Scanner::applySgr(const StyleTable::Key& key,
         out.appendBlocks(styles.openTag(known->to));
     }
     current = known->to;
+}
+
+void CodeGenerator::Scanner::applyReset(std::string_view parameters) {
+    if (resetGeneration != styles.generation()) {
+        learnSgr(nullptr, parameters);
+        resetStyle = current;
+        resetGeneration = styles.generation();
+        return;
+    }
+    out.appendBlocks(styles.closeTag(current));
+    out.appendBlocks(styles.openTag(resetStyle));
+    current = resetStyle;
 }
 
 void CodeGenerator::Scanner::learnSgr(const StyleTable::Key* key, std::string_view parameters) {

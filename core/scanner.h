@@ -41,6 +41,9 @@ private:
     void applySgrAt(std::string_view text, std::size_t escape, std::size_t final);
     // Writes the tags around the change the parameters of `key` make.
     void applySgr(const StyleTable::Key& key, std::string_view parameters);
+    // applySgr() for "ESC[m" and "ESC[0m", the most frequent sequences of coloured logs: they lead
+    // to the same style from every style, which is kept at hand.
+    void applyReset(std::string_view parameters);
     // applySgr() for a change not in the table yet; `key` is null when the parameters are too
     // long to be remembered.
     void learnSgr(const StyleTable::Key* key, std::string_view parameters);
@@ -53,6 +56,9 @@ private:
     OutputBuffer out;
     StyleTable styles;
     StyleTable::Id current = 0;
+    // The style a reset leads to, valid while the table's generation is resetGeneration.
+    StyleTable::Id resetStyle = StyleTable::NoStyle;
+    std::size_t resetGeneration = ~std::size_t{0};
     // Within the text being scanned: an OSC that starts before this position has no terminator.
     std::size_t oscUnterminatedBefore = 0;
 };
