@@ -75,13 +75,6 @@ std::vector<std::string_view> subParameters(std::string_view parameter) {
     }
 }
 
-// A direct-colour component: unreadable text counts as 0, anything else is clamped to 0-255.
-unsigned char directComponent(std::string_view text) {
-    int value = 0;
-    readDecimal(value, text);
-    return static_cast<unsigned char>(std::clamp(value, 0, 255));
-}
-
 // Reads a string without copying it.
 class ReadOnlyBuffer : public std::streambuf {
 public:
@@ -172,49 +165,49 @@ private:
 // sequence of millions of parameters.
 class ParameterFields {
 public:
-    explicit ParameterFields(std::string_view text)
-        : text(text), finished(text.empty()), delimited(find(0) != std::string_view::npos) {}
+    explicit ParameterFields(std::string_view text) : text(text), finished(text.empty()) {}
 
     bool next(std::string_view& field) {
-        if (finished) {
-            return false;
-        }
-        if (!delimited) {
-            finished = true;
-            field = text;
-            return true;
-        }
-        for (;;) {
-            const std::size_t delimiter = find(position);
-            if (delimiter == std::string_view::npos) {
-                finished = true;
-                field = text.substr(position);
-                return true;
-            }
+        while (!finished) {
+            // The digits are counted on the way to the delimiter: a second loop over the field
+            // to read its number would mispredict its end a second time.
             const std::size_t start = position;
-            position = delimiter + 1;
-            if (delimiter > start) {
-                field = text.substr(start, delimiter - start);
+            unsigned number = 0;
+            bool digits = true;
+            std::size_t end = start;
+            for (; end < text.size() && text[end] != ';'; ++end) {
+                const unsigned digit = static_cast<unsigned char>(text[end]) - unsigned{'0'};
+                digits = digits && digit <= 9;
+                number = number * 10 + digit;
+            }
+            finished = end == text.size();
+            position = end + 1;
+            if (finished || end > start) {
+                field = text.substr(start, end - start);
+                // What readDecimal() reads without a stream: one to nine plain digits.
+                plainNumber = digits && end > start && end - start <= 9;
+                fieldNumber = static_cast<int>(number);
                 return true;
             }
+        }
+        return false;
+    }
+
+    // The field next() gave last, read as readDecimal() reads it.
+    void readDecimal(int& value, std::string_view field) const {
+        if (plainNumber) {
+            value = fieldNumber;
+        } else {
+            chromasift::readDecimal(value, field);
         }
     }
 
 private:
-    // Parameter texts are short: a loop costs less here than a call to memchr.
-    std::size_t find(std::size_t from) const {
-        for (std::size_t k = from; k < text.size(); ++k) {
-            if (text[k] == ';') {
-                return k;
-            }
-        }
-        return std::string_view::npos;
-    }
-
     std::string_view text;
     std::size_t position = 0;
     bool finished;
-    bool delimited;
+    bool plainNumber = false;
+    int fieldNumber = 0;
 };
 
 CodeGenerator* CodeGenerator::getInstance(OutputType type) {
@@ -422,7 +415,7 @@ void CodeGenerator::interpretParameters(std::string_view parameterText) {
     int code = 0;
     int paletteIndex = 0;
     while (fields.next(parameter)) {
-        readDecimal(code, parameter);
+        fields.readDecimal(code, parameter);
         currentStyle.setReset(false);
         switch (code) {
             case 0:
@@ -502,27 +495,36 @@ void CodeGenerator::setExtendedColour(bool foreground, const StyleColour& colour
 
 void CodeGenerator::selectExtendedColour(bool foreground, std::string_view code,
                                          ParameterFields& fields, int& paletteIndex) {
-    const auto selectPalette = [this, foreground, &paletteIndex](std::string_view index) {
-        readDecimal(paletteIndex, index);
+    // paletteIndex holds the index read, or the last one when the text gives none.
+    const auto selectPalette = [this, foreground, &paletteIndex] {
         unsigned char rgb[3];
         xterm2rgb(static_cast<unsigned char>(paletteIndex & 0xff), rgb);
         setExtendedColour(foreground, StyleColour(rgb[0], rgb[1], rgb[2]));
     };
-    const auto selectDirect = [this, foreground](std::string_view red, std::string_view green,
-                                                 std::string_view blue) {
-        setExtendedColour(foreground, StyleColour(directComponent(red), directComponent(green),
-                                                  directComponent(blue)));
+    // Unreadable components count as 0, anything else is clamped to 0-255.
+    const auto selectDirect = [this, foreground](const int(&components)[3]) {
+        const auto component = [](int value) {
+            return static_cast<unsigned char>(std::clamp(value, 0, 255));
+        };
+        setExtendedColour(foreground,
+                          StyleColour(component(components[0]), component(components[1]),
+                                      component(components[2])));
     };
+    int components[3] = {0, 0, 0};
 
     // ITU T.416 form with sub-parameters in one parameter: 38:5:N, 38:2:R:G:B, 38:2:CS:R:G:B.
     if (code.find(':') != std::string_view::npos) {
-        const std::vector<std::string_view> fields = subParameters(code);
-        if (fields.size() >= 3 && fields[1] == "5") {
-            selectPalette(fields[2]);
-        } else if (fields.size() >= 2 && fields[1] == "2") {
-            const std::size_t first = fields.size() >= 6 ? 3 : 2;
-            if (fields.size() >= first + 3) {
-                selectDirect(fields[first], fields[first + 1], fields[first + 2]);
+        const std::vector<std::string_view> subFields = subParameters(code);
+        if (subFields.size() >= 3 && subFields[1] == "5") {
+            readDecimal(paletteIndex, subFields[2]);
+            selectPalette();
+        } else if (subFields.size() >= 2 && subFields[1] == "2") {
+            const std::size_t first = subFields.size() >= 6 ? 3 : 2;
+            if (subFields.size() >= first + 3) {
+                for (std::size_t k = 0; k < 3; ++k) {
+                    readDecimal(components[k], subFields[first + k]);
+                }
+                selectDirect(components);
             }
         }
         return;
@@ -532,15 +534,20 @@ void CodeGenerator::selectExtendedColour(bool foreground, std::string_view code,
     if (!fields.next(mode)) {
         return;
     }
-    std::string_view selection[3];
+    std::string_view selection;
     if (mode == "5") {
-        if (fields.next(selection[0])) {
-            selectPalette(selection[0]);
+        if (fields.next(selection)) {
+            fields.readDecimal(paletteIndex, selection);
+            selectPalette();
         }
     } else if (mode == "2") {
         // Fewer than three components left: those are consumed, and no colour is set.
-        if (fields.next(selection[0]) && fields.next(selection[1]) && fields.next(selection[2])) {
-            selectDirect(selection[0], selection[1], selection[2]);
+        std::size_t read = 0;
+        while (read < 3 && fields.next(selection)) {
+            fields.readDecimal(components[read++], selection);
+        }
+        if (read == 3) {
+            selectDirect(components);
         }
     }
 }

@@ -92,17 +92,20 @@ INSTANTIATE_TEST_SUITE_P(Palette, SgrInterpretation,
                                            SgrCase{{"48:5:21;1"}, "set bold 000000/0000ff 0/8"}));
 
 // 24-bit colour: 38;2;R;G;B and the colon forms, components clamped to 0-255.
-INSTANTIATE_TEST_SUITE_P(DirectColour, SgrInterpretation,
-                         ::testing::Values(SgrCase{{"38;2;255;0;0"}, "set ff0000/ffffff 8/-1"},
-                                           SgrCase{{"38;2;1;4;5"}, "set 010405/ffffff 8/-1"},
-                                           SgrCase{{"48;2;10;20;30;1"},
-                                                   "set bold 000000/0a141e 0/8"},
-                                           SgrCase{{"38;2;300;-5;x"}, "set ff0000/ffffff 8/-1"},
-                                           SgrCase{{"38;2;1;4"}, "set 000000/ffffff 8/-1"},
-                                           SgrCase{{"38:2:1:2:3"}, "set 010203/ffffff 8/-1"},
-                                           SgrCase{{"38:2::1:2:3"}, "set 010203/ffffff 8/-1"},
-                                           SgrCase{{"48:2:0:10:20:30"}, "set 000000/0a141e 0/8"},
-                                           SgrCase{{"38:2:1:2"}, "set 000000/ffffff 8/-1"}));
+INSTANTIATE_TEST_SUITE_P(
+    DirectColour, SgrInterpretation,
+    ::testing::Values(
+        SgrCase{{"38;2;255;0;0"}, "set ff0000/ffffff 8/-1"},
+        SgrCase{{"38;2;1;4;5"}, "set 010405/ffffff 8/-1"},
+        SgrCase{{"48;2;10;20;30;1"}, "set bold 000000/0a141e 0/8"},
+        SgrCase{{"38;2;300;-5;x"}, "set ff0000/ffffff 8/-1"},
+        // Ten digits take the stream, as they do when read alone; empty fields are skipped.
+        SgrCase{{"38;2;0000000255;07;;2"}, "set ff0702/ffffff 8/-1"},
+        SgrCase{{"38;2;1;4"}, "set 000000/ffffff 8/-1"},
+        SgrCase{{"38:2:1:2:3"}, "set 010203/ffffff 8/-1"},
+        SgrCase{{"38:2::1:2:3"}, "set 010203/ffffff 8/-1"},
+        SgrCase{{"48:2:0:10:20:30"}, "set 000000/0a141e 0/8"},
+        SgrCase{{"38:2:1:2"}, "set 000000/ffffff 8/-1"}));
 
 TEST(SgrInterpretation, SpansThatChangeNothing) {
     RecordingGenerator generator;
