@@ -116,8 +116,12 @@ void CodeGenerator::Scanner::scanWith(std::string_view text, const Stops& stops)
             break;
         }
         if (!Stops::escapeOnly && bytes[i] != static_cast<char>(ESC)) {
-            out.appendBlocks(masks.text(static_cast<unsigned char>(bytes[i])));
-            ++i;
+            // Masked bytes often come in runs (RTF masks digits): the rest of a run is found
+            // here rather than by searching again.
+            do {
+                out.appendBlocks(masks.text(static_cast<unsigned char>(bytes[i])));
+                ++i;
+            } while (i < length && masks.masked(static_cast<unsigned char>(bytes[i])));
             continue;
         }
         // Control sequences are nearly every sequence of a coloured log: removed inline.

@@ -220,5 +220,30 @@ TEST(MaskedText, EveryByteAtEveryPlaceOfARun) {
     }
 }
 
+TEST(MaskedText, RunsOfMaskedBytes) {
+    // Masked bytes side by side (RTF masks digits) in runs of every length, ended by a line
+    // feed, by an escape sequence and by the end of the text.
+    RtfGenerator rtf;
+    HtmlGenerator html;
+    const std::pair<CodeGenerator*, std::string> cases[] = {{&rtf, "0123456789{}\\"},
+                                                            {&html, "<&>\"@"}};
+    for (const auto& [generator, maskedBytes] : cases) {
+        generator->setFragmentCode(true);
+        for (std::size_t length = 1; length <= 20; ++length) {
+            std::string run;
+            std::string masked;
+            for (std::size_t k = 0; k < length; ++k) {
+                const char c = maskedBytes[k % maskedBytes.size()];
+                run += c;
+                masked += generator->maskCharacter(static_cast<unsigned char>(c));
+            }
+            const std::string body =
+                generator->generateString("x" + run + "\n" + run + "\x1b[Ky" + run);
+            EXPECT_NE(body.find("x" + masked), std::string::npos) << run;
+            EXPECT_NE(body.find(masked + "y" + masked), std::string::npos) << run;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace chromasift
