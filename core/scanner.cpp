@@ -11,36 +11,23 @@ namespace {
 constexpr unsigned char ESC = MaskTable::Escape;
 constexpr unsigned char BEL = 0x07;
 
-// Byte classes of ECMA-48 5.3 (escape sequences) and 5.4 (control sequences), looked up once per
-// byte while a sequence is scanned.
-enum ByteClass : unsigned char {
-    ParameterByte = 1,     // 0x30-0x3F
-    IntermediateByte = 2,  // 0x20-0x2F
-    FinalByte = 4,         // 0x40-0x7E
-    EscapeFinalByte = 8,   // 0x30-0x7E
-};
-
-constexpr std::array<unsigned char, 256> makeByteClasses() {
-    std::array<unsigned char, 256> classes{};
-    for (int c = 0; c < 256; ++c) {
-        unsigned char cls = 0;
-        if (c >= 0x30 && c <= 0x3f)
-            cls |= ParameterByte;
-        if (c >= 0x20 && c <= 0x2f)
-            cls |= IntermediateByte;
-        if (c >= 0x40 && c <= 0x7e)
-            cls |= FinalByte;
-        if (c >= 0x30 && c <= 0x7e)
-            cls |= EscapeFinalByte;
-        classes[static_cast<std::size_t>(c)] = cls;
-    }
-    return classes;
+// Byte classes of ECMA-48 5.3 (escape sequences) and 5.4 (control sequences). Compared, not
+// looked up: the loops over a sequence mispredict their end now and then, and a comparison
+// settles the branch sooner than a load from a table.
+constexpr bool inRange(unsigned char c, unsigned char low, unsigned char high) {
+    return static_cast<unsigned char>(c - low) <= high - low;
 }
-
-constexpr std::array<unsigned char, 256> byteClasses = makeByteClasses();
-
-constexpr bool hasClass(unsigned char c, ByteClass cls) {
-    return (byteClasses[c] & cls) != 0;
+constexpr bool isParameterByte(unsigned char c) {
+    return inRange(c, 0x30, 0x3f);
+}
+constexpr bool isIntermediateByte(unsigned char c) {
+    return inRange(c, 0x20, 0x2f);
+}
+constexpr bool isFinalByte(unsigned char c) {
+    return inRange(c, 0x40, 0x7e);
+}
+constexpr bool isEscapeFinalByte(unsigned char c) {
+    return inRange(c, 0x30, 0x7e);
 }
 
 // True when the first parameter is 0 (the empty list means 0 too): it resets the style, so the
@@ -136,14 +123,14 @@ inline std::size_t CodeGenerator::Scanner::removeControlSequence(std::string_vie
     const unsigned char* const text = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t length = line.size();
     std::size_t j = escape + 2;
-    while (j < length && hasClass(text[j], ParameterByte)) {
+    while (j < length && isParameterByte(text[j])) {
         ++j;
     }
     const std::size_t intermediates = j;
-    while (j < length && hasClass(text[j], IntermediateByte)) {
+    while (j < length && isIntermediateByte(text[j])) {
         ++j;
     }
-    if (j < length && hasClass(text[j], FinalByte)) {
+    if (j < length && isFinalByte(text[j])) {
         if (text[j] == 'm' && intermediates == j && !generator.plainOutput) {
             applySgrAt(line, escape, j);
         }
@@ -179,10 +166,10 @@ std::size_t CodeGenerator::Scanner::removeEscape(std::string_view line, std::siz
 
     // Other escape sequences, ECMA-48 5.3: intermediate bytes, then a final byte ("(B", "7", "M").
     std::size_t j = escape + 1;
-    while (j < length && hasClass(text[j], IntermediateByte)) {
+    while (j < length && isIntermediateByte(text[j])) {
         ++j;
     }
-    if (j < length && hasClass(text[j], EscapeFinalByte)) {
+    if (j < length && isEscapeFinalByte(text[j])) {
         return j + 1;
     }
     return escape + 1;
