@@ -80,10 +80,18 @@ std::array<std::string, 256> CodeGenerator::Scanner::masksOf(CodeGenerator& gene
 
 void CodeGenerator::Scanner::scan(std::string_view text) {
     oscUnterminatedBefore = 0;
+    // Stripping, the most common conversion, gets a loop without the SGR code in it.
+    const bool interprets = !generator.plainOutput;
     if (masks.onlyEscapeSpecial()) {
-        scanWith(text, EscapeStops());
+        if (interprets) {
+            scanWith<true>(text, EscapeStops());
+        } else {
+            scanWith<false>(text, EscapeStops());
+        }
+    } else if (interprets) {
+        scanWith<true>(text, maskedStops);
     } else {
-        scanWith(text, maskedStops);
+        scanWith<false>(text, maskedStops);
     }
 }
 
@@ -92,7 +100,7 @@ void CodeGenerator::Scanner::finish() {
     generator.currentStyle = styles.style(current);
 }
 
-template <class Stops>
+template <bool Interprets, class Stops>
 void CodeGenerator::Scanner::scanWith(std::string_view text, const Stops& stops) {
     const char* const bytes = text.data();
     const std::size_t length = text.size();
@@ -112,11 +120,12 @@ void CodeGenerator::Scanner::scanWith(std::string_view text, const Stops& stops)
             continue;
         }
         // Control sequences are nearly every sequence of a coloured log: removed inline.
-        i = length - i > 1 && bytes[i + 1] == '[' ? removeControlSequence(text, i)
+        i = length - i > 1 && bytes[i + 1] == '[' ? removeControlSequence<Interprets>(text, i)
                                                   : removeEscape(text, i);
     }
 }
 
+template <bool Interprets>
 inline std::size_t CodeGenerator::Scanner::removeControlSequence(std::string_view line,
                                                                  std::size_t escape) {
     // ECMA-48 5.4: parameter bytes, intermediate bytes, one final byte.
@@ -131,8 +140,12 @@ inline std::size_t CodeGenerator::Scanner::removeControlSequence(std::string_vie
         ++j;
     }
     if (j < length && isFinalByte(text[j])) {
-        if (text[j] == 'm' && intermediates == j && !generator.plainOutput) {
-            applySgrAt(line, escape, j);
+        if (Interprets && text[j] == 'm' && intermediates == j) {
+            if (j == escape + 2 || (j == escape + 3 && text[escape + 2] == '0')) {
+                applyReset(line.substr(escape + 2, j - escape - 2));
+            } else {
+                applySgrAt(line, escape, j);
+            }
         }
         return j + 1;
     }
@@ -181,10 +194,6 @@ void CodeGenerator::Scanner::applySgrAt(std::string_view text, std::size_t escap
         return;
     }
     const std::string_view parameters = text.substr(escape + 2, final - escape - 2);
-    if (parameters.empty() || (parameters.size() == 1 && parameters[0] == '0')) {
-        applyReset(parameters);
-        return;
-    }
     StyleTable::Key key;
     if (!StyleTable::makeKey(parameters, text.size() - (escape + 2), key)) {
         learnSgr(nullptr, parameters);
@@ -216,16 +225,20 @@ inline void CodeGenerator::Scanner::applySgr(const StyleTable::Key& key,
     current = known->to;
 }
 
-void CodeGenerator::Scanner::applyReset(std::string_view parameters) {
+inline void CodeGenerator::Scanner::applyReset(std::string_view parameters) {
     if (resetGeneration != styles.generation()) {
-        learnSgr(nullptr, parameters);
-        resetStyle = current;
-        resetGeneration = styles.generation();
+        learnReset(parameters);
         return;
     }
     out.appendBlocks(styles.closeTag(current));
     out.appendBlocks(styles.openTag(resetStyle));
     current = resetStyle;
+}
+
+void CodeGenerator::Scanner::learnReset(std::string_view parameters) {
+    learnSgr(nullptr, parameters);
+    resetStyle = current;
+    resetGeneration = styles.generation();
 }
 
 void CodeGenerator::Scanner::learnSgr(const StyleTable::Key* key, std::string_view parameters) {

@@ -31,19 +31,22 @@ public:
 private:
     static std::array<std::string, 256> masksOf(CodeGenerator& generator);
 
-    template <class Stops>
+    // Interprets is false for plain output, which ignores SGR sequences.
+    template <bool Interprets, class Stops>
     void scanWith(std::string_view text, const Stops& stops);
     // Remove the sequence whose ESC is at `escape`; return where scanning resumes. The first
     // takes control sequences (ESC "["), the second every other sequence and a lone ESC.
+    template <bool Interprets>
     std::size_t removeControlSequence(std::string_view text, std::size_t escape);
     std::size_t removeEscape(std::string_view text, std::size_t escape);
-    // The SGR sequence text[escape, final]: applied unless it is a private sequence.
+    // The SGR sequence text[escape, final] but a reset: applied unless it is a private sequence.
     void applySgrAt(std::string_view text, std::size_t escape, std::size_t final);
     // Writes the tags around the change the parameters of `key` make.
     void applySgr(const StyleTable::Key& key, std::string_view parameters);
     // applySgr() for "ESC[m" and "ESC[0m", the most frequent sequences of coloured logs: they lead
     // to the same style from every style, which is kept at hand.
     void applyReset(std::string_view parameters);
+    void learnReset(std::string_view parameters);
     // applySgr() for a change not in the table yet; `key` is null when the parameters are too
     // long to be remembered.
     void learnSgr(const StyleTable::Key* key, std::string_view parameters);
