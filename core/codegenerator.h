@@ -32,6 +32,9 @@ public:
     virtual std::string getHeader() = 0;
     // Opens a styled run with the attributes of currentStyle.
     virtual std::string getOpenTag() = 0;
+    // getOpenTag() into `tag`, whose storage may be reused: the scanning loop asks for the tags
+    // of every new style, and a log of 24-bit colours has one with nearly every sequence.
+    virtual void writeOpenTag(std::string& tag) { tag = getOpenTag(); }
     // Closes the run the last open tag began.
     virtual std::string getCloseTag() = 0;
 

@@ -66,8 +66,13 @@ std::string HtmlGenerator::getHeader() {
 }
 
 std::string HtmlGenerator::getOpenTag() {
-    // Called for every new style (a log with 24-bit colours has many): the text is put together
-    // in place, with one allocation for the result.
+    std::string tag;
+    writeOpenTag(tag);
+    return tag;
+}
+
+void HtmlGenerator::writeOpenTag(std::string& tag) {
+    // Put together in place, then copied once.
     char text[256];  // the longest tag, every attribute on and eight-digit components, fits
     std::size_t size = 0;
     const auto put = [&text, &size](std::string_view piece) {
@@ -110,7 +115,7 @@ std::string HtmlGenerator::getOpenTag() {
     put("; background-color:#");
     putColour(currentStyle.getBgColour());
     put(";\">");
-    return std::string(text, size);
+    tag.assign(text, size);
 }
 
 std::string HtmlGenerator::getCloseTag() {

@@ -19,6 +19,7 @@ public:
     void printBody() override;
     std::string getHeader() override;
     std::string getOpenTag() override;
+    void writeOpenTag(std::string& tag) override;
     std::string getCloseTag() override;
 
     // The document up to and including the title element; a derived generator may replace it

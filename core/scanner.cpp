@@ -265,7 +265,8 @@ StyleTable::Id CodeGenerator::Scanner::enter(const ElementStyle& style, bool& ad
     if (added && !style.isReset()) {
         // Tags are built from the generator's current style.
         generator.currentStyle = style;
-        styles.setTags(id, generator.getOpenTag(), generator.getCloseTag());
+        generator.writeOpenTag(openTag);
+        styles.setTags(id, openTag, generator.getCloseTag());
     }
     return id;
 }

@@ -62,6 +62,7 @@ private:
     // The style a reset leads to, valid while the table's generation is resetGeneration.
     StyleTable::Id resetStyle = StyleTable::NoStyle;
     std::size_t resetGeneration = ~std::size_t{0};
+    std::string openTag;  // the storage of every new style's open tag, reused
     // Within the text being scanned: an OSC that starts before this position has no terminator.
     std::size_t oscUnterminatedBefore = 0;
 };
