@@ -30,6 +30,26 @@ constexpr bool isEscapeFinalByte(unsigned char c) {
     return inRange(c, 0x30, 0x7e);
 }
 
+// The first BEL, ESC or line feed at or after `from`, or `length`: where an OSC may end. Its
+// text, a hyperlink's address or a window title, is searched sixteen bytes at a time.
+std::size_t findOscStop(const unsigned char* text, std::size_t from, std::size_t length) {
+#if defined(__SSE2__)
+    for (; length - from >= 16; from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(BEL)),
+                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(ESC))),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+        if (const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(stops))) {
+            return from + static_cast<std::size_t>(__builtin_ctz(found));
+        }
+    }
+#endif
+    while (from < length && text[from] != BEL && text[from] != ESC && text[from] != '\n') {
+        ++from;
+    }
+    return from;
+}
+
 // True when the first parameter is 0 (the empty list means 0 too): it resets the style, so the
 // sequence leads to the same style whatever the style before.
 bool startsWithReset(std::string_view parameters) {
@@ -164,11 +184,15 @@ std::size_t CodeGenerator::Scanner::removeEscape(std::string_view line, std::siz
         // line of many OSCs linear.
         if (escape >= oscUnterminatedBefore) {
             std::size_t j = escape + 2;
-            for (; j < length && text[j] != '\n'; ++j) {
+            for (;; ++j) {
+                j = findOscStop(text, j, length);
+                if (j == length || text[j] == '\n') {
+                    break;
+                }
                 if (text[j] == BEL) {
                     return j + 1;
                 }
-                if (text[j] == ESC && j + 1 < length && text[j + 1] == '\\') {
+                if (j + 1 < length && text[j + 1] == '\\') {  // an ESC: ST when "\\" follows
                     return j + 2;
                 }
             }
