@@ -75,13 +75,14 @@ python3 - "$work" "$bytes" "$(stat -c %s "$long_line")" <<'EOF'
 import json, sys
 
 work, size, line = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-# The median: on a shared machine a run now and then is slowed by other jobs.
-times = {r["command"]: r["median"] for r in json.load(open(f"{work}/times.json"))["results"]}
+# The fastest run: on a shared machine other jobs slow runs down, for seconds at a time, and
+# never speed one up, so the fastest run is the closest to each command's own cost.
+times = {r["command"]: r["min"] for r in json.load(open(f"{work}/times.json"))["results"]}
 memory = dict(l.strip().split("|") for l in open(f"{work}/memory.txt"))
 long_line = dict(l.strip().split("|") for l in open(f"{work}/long-line.txt"))
 mb = size / 1e6
 
-print(f"\nCorpus: {mb:.1f} MB; median of the runs; peak memory from /usr/bin/time -v.\n")
+print(f"\nCorpus: {mb:.1f} MB; fastest of the runs; peak memory from /usr/bin/time -v.\n")
 print("| command | MB/s | peak memory |")
 print("|---|---:|---:|")
 for name, seconds in times.items():
