@@ -186,7 +186,7 @@ public:
                 field = text.substr(start, end - start);
                 // What readDecimal() reads without a stream: one to nine plain digits.
                 plainNumber = digits && end > start && end - start <= 9;
-                fieldNumber = static_cast<int>(number);
+                fieldNumber = plainNumber ? static_cast<int>(number) : 0;
                 return true;
             }
         }

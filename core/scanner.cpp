@@ -275,8 +275,8 @@ void CodeGenerator::Scanner::learnSgr(const StyleTable::Key* key, std::string_vi
     const StyleTable::Id next = enter(generator.currentStyle, added);
     // A change into a style met for the first time is remembered only when it comes again: a
     // log of 24-bit colours brings a new style with nearly every sequence, and remembering each
-    // would push out the changes that do repeat. (A new style may also have started the table
-    // afresh, which leaves the key's style behind.)
+    // would push out the changes that do repeat. Only adding a style can start the table afresh,
+    // which would leave the key's style behind, so a change into a known one is safe to keep.
     if (key && !added) {
         styles.remember(*key, next);
     }

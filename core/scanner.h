@@ -46,6 +46,7 @@ private:
     // applySgr() for "ESC[m" and "ESC[0m", the most frequent sequences of coloured logs: they lead
     // to the same style from every style, which is kept at hand.
     void applyReset(std::string_view parameters);
+    // applyReset() for the first reset since the table started: interprets it and keeps the style.
     void learnReset(std::string_view parameters);
     // applySgr() for a change not in the table yet; `key` is null when the parameters are too
     // long to be remembered.
