@@ -85,40 +85,28 @@ void convert(benchmark::State& state, Kind kind, const std::string& input) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 
-void corpusStrip(benchmark::State& state) {
-    convert(state, Kind::Strip, corpus());
-}
-void corpusTextInterpreted(benchmark::State& state) {
-    convert(state, Kind::Text, corpus());
-}
-void corpusHtml(benchmark::State& state) {
-    convert(state, Kind::Html, corpus());
-}
-void corpusRtf(benchmark::State& state) {
-    convert(state, Kind::Rtf, corpus());
-}
-void corpusHtml32(benchmark::State& state) {
-    convert(state, Kind::Html32, corpus());
-}
-void plainStrip(benchmark::State& state) {
-    convert(state, Kind::Strip, plainText());
-}
-void plainHtml(benchmark::State& state) {
-    convert(state, Kind::Html, plainText());
-}
-void plainRtf(benchmark::State& state) {
-    convert(state, Kind::Rtf, plainText());
-}
-
-BENCHMARK(corpusStrip)->Unit(benchmark::kMillisecond);
-BENCHMARK(corpusTextInterpreted)->Unit(benchmark::kMillisecond);
-BENCHMARK(corpusHtml)->Unit(benchmark::kMillisecond);
-BENCHMARK(corpusRtf)->Unit(benchmark::kMillisecond);
-BENCHMARK(corpusHtml32)->Unit(benchmark::kMillisecond);
-BENCHMARK(plainStrip)->Unit(benchmark::kMillisecond);
-BENCHMARK(plainHtml)->Unit(benchmark::kMillisecond);
-BENCHMARK(plainRtf)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    struct Case {
+        const char* name;
+        Kind kind;
+        const std::string& (*input)();
+    };
+    // corpusTextInterpreted is the text generator with the SGR interpreter on, which the tool
+    // does not use.
+    const Case cases[] = {
+        {"corpusStrip", Kind::Strip, corpus},   {"corpusTextInterpreted", Kind::Text, corpus},
+        {"corpusHtml", Kind::Html, corpus},     {"corpusRtf", Kind::Rtf, corpus},
+        {"corpusHtml32", Kind::Html32, corpus}, {"plainStrip", Kind::Strip, plainText},
+        {"plainHtml", Kind::Html, plainText},   {"plainRtf", Kind::Rtf, plainText},
+    };
+    for (const Case& c : cases) {
+        benchmark::RegisterBenchmark(c.name, [c](benchmark::State& state) {
+            convert(state, c.kind, c.input());
+        })->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

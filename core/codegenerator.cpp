@@ -402,15 +402,14 @@ bool CodeGenerator::parseSequence(const std::string& line, unsigned int begin, u
 }
 
 void CodeGenerator::interpretSpan(std::string_view span) {
-    if (span.size() == 2 && span[1] == '[') {
-        interpretParameters("0");  // ECMA-48 8.3.117: an empty list means the default, 0
-    } else if (span.size() > 2) {
+    if (span.size() > 2 || (span.size() == 2 && span[1] == '[')) {
         interpretParameters(span.substr(2));
     }
 }
 
 void CodeGenerator::interpretParameters(std::string_view parameterText) {
-    ParameterFields fields(parameterText);
+    // ECMA-48 8.3.117: an empty list means the default, 0.
+    ParameterFields fields(parameterText.empty() ? std::string_view("0") : parameterText);
     std::string_view parameter;
     int code = 0;
     int paletteIndex = 0;

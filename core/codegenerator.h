@@ -100,6 +100,7 @@ private:
     // convert() into the named file, or standard output for an empty name.
     ConversionResult convertToFile(std::istream& in, const std::string& outFileName);
     void interpretSpan(std::string_view span);
+    // Applies an SGR parameter text to currentStyle; the empty text is the default, 0.
     void interpretParameters(std::string_view parameterText);
     // Codes 38 and 48: takes the colour's parameters that follow the code from `fields`.
     void selectExtendedColour(bool foreground, std::string_view code, ParameterFields& fields,

@@ -10,7 +10,6 @@ namespace chromasift {
 namespace {
 
 constexpr char Tab = '\t';
-constexpr char HexDigits[] = "0123456789abcdef";
 
 }  // namespace
 
@@ -79,20 +78,8 @@ void HtmlGenerator::writeOpenTag(std::string& tag) {
         std::memcpy(text + size, piece.data(), piece.size());
         size += piece.size();
     };
-    // Two hex digits for the usual component; a colour read from text may hold any number,
-    // which StyleColour writes itself.
-    const auto putComponent = [&text, &size, &put](int value, const auto& notation) {
-        if (value >= 0 && value <= 0xff) {
-            text[size++] = HexDigits[value >> 4];
-            text[size++] = HexDigits[value & 0xf];
-        } else {
-            put(notation());
-        }
-    };
-    const auto putColour = [&putComponent](const StyleColour& colour) {
-        putComponent(colour.getRedValue(), [&colour] { return colour.getRed(HTML); });
-        putComponent(colour.getGreenValue(), [&colour] { return colour.getGreen(HTML); });
-        putComponent(colour.getBlueValue(), [&colour] { return colour.getBlue(HTML); });
+    const auto putColour = [&text, &size](const StyleColour& colour) {
+        size = static_cast<std::size_t>(colour.writeHex(text + size) - text);
     };
     put("<span style=\"");
     if (currentStyle.isBold()) {

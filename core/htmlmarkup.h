@@ -29,9 +29,8 @@ inline const char* entityFor(unsigned char c) {
 
 // "rrggbb", as CSS and the HTML 3.2 colour attributes write it after the "#".
 inline void appendHexColour(std::string& out, const StyleColour& colour) {
-    out += colour.getRed(HTML);
-    out += colour.getGreen(HTML);
-    out += colour.getBlue(HTML);
+    char text[StyleColour::HexCapacity];
+    out.append(text, colour.writeHex(text));
 }
 
 // The comment that ends a document: which kind of document, made by which version, from where.

@@ -16,7 +16,6 @@ MaskTable::MaskTable(const std::array<std::string, 256>& texts) {
         const bool same =
             c != Escape && text.size() == 1 && static_cast<unsigned char>(text[0]) == c;
         isVerbatim[static_cast<std::size_t>(c)] = same;
-        isMasked[static_cast<std::size_t>(c)] = !same && c != Escape;
         escapeOnly = escapeOnly && (same || c == Escape);
         if (!same && c >= 0x20) {
             if (!runs.empty() && runs.back().second == c - 1) {

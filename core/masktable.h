@@ -35,7 +35,7 @@ public:
     }
     bool verbatim(unsigned char c) const { return isVerbatim[c]; }
     // True when c neither stands for itself nor is ESC.
-    bool masked(unsigned char c) const { return isMasked[c]; }
+    bool masked(unsigned char c) const { return !isVerbatim[c] && c != Escape; }
     // True when every byte but ESC stands for itself.
     bool onlyEscapeSpecial() const { return escapeOnly; }
 
@@ -51,7 +51,6 @@ private:
     std::array<std::uint32_t, 256> offsets{};
     std::array<std::uint32_t, 256> lengths{};
     std::array<bool, 256> isVerbatim{};
-    std::array<bool, 256> isMasked{};
     bool escapeOnly = true;
     std::array<unsigned char, Singles> singles{};
     std::array<unsigned char, Ranges> lows{};

@@ -269,8 +269,7 @@ void CodeGenerator::Scanner::learnSgr(const StyleTable::Key* key, std::string_vi
     // Closed first: entering a new style may start the table afresh.
     out.appendBlocks(styles.closeTag(current));
     generator.currentStyle = styles.style(current);
-    // ECMA-48 8.3.117: an empty list means the default, 0.
-    generator.interpretParameters(parameters.empty() ? std::string_view("0") : parameters);
+    generator.interpretParameters(parameters);
     bool added = false;
     const StyleTable::Id next = enter(generator.currentStyle, added);
     // A change into a style met for the first time is remembered only when it comes again: a

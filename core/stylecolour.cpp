@@ -1,5 +1,6 @@
 #include "stylecolour.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <sstream>
@@ -92,6 +93,20 @@ std::string StyleColour::getGreen(OutputType type) const {
 
 std::string StyleColour::getBlue(OutputType type) const {
     return component(blue, type);
+}
+
+char* StyleColour::writeHex(char* out) const {
+    for (const int value : {red, green, blue}) {
+        if (value >= 0 && value <= 0xff) {
+            *out++ = hexDigits[value >> 4];
+            *out++ = hexDigits[value & 0xf];
+        } else {
+            // A colour read from text keeps whatever number the text gave.
+            const std::string digits = int2str(value, std::hex);
+            out = std::copy(digits.begin(), digits.end(), out);
+        }
+    }
+    return out;
 }
 
 std::string StyleColour::component(int value, OutputType type) const {

@@ -27,11 +27,11 @@ public:
     std::string getRed(OutputType type) const;
     std::string getGreen(OutputType type) const;
     std::string getBlue(OutputType type) const;
-    // The components as numbers, for markup that writes them itself; usually 0-255, but a
-    // colour read from text keeps whatever number the text gave.
-    int getRedValue() const { return red; }
-    int getGreenValue() const { return green; }
-    int getBlueValue() const { return blue; }
+    // The three components in HTML's notation, as getRed(HTML) and the others give them, written
+    // to `out`, which has room for HexCapacity characters; returns the end. Every new style of
+    // an HTML document asks for two colours.
+    static constexpr std::size_t HexCapacity = 24;  // eight digits each at most
+    char* writeHex(char* out) const;
 
     std::string int2str(int value, std::ios_base& (*base)(std::ios_base&)) const;
     std::string float2str(double value) const;
