@@ -109,7 +109,10 @@ int convert(const Options& options) {
     if (!options.outputPath.empty()) {
         outputFile = std::make_unique<chromasift::cli::OutputFile>(options.outputPath);
         if (!outputFile->open()) {
-            return fail("cannot create " + outputName + ": " + outputFile->error());
+            return fail(outputFile->error());
+        }
+        if (!outputFile->notice().empty()) {
+            std::cerr << "chromasift: " << outputFile->notice() << '\n';
         }
         output = &outputFile->stream();
     }
@@ -124,7 +127,7 @@ int convert(const Options& options) {
         return fail(withReason("cannot write " + outputName, error));
     }
     if (outputFile && !outputFile->commit()) {
-        return fail("cannot write " + outputName + ": " + outputFile->error());
+        return fail(outputFile->error());
     }
     return Success;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -18,139 +19,353 @@ namespace fs = std::filesystem;
 namespace {
 
 // An interrupted conversion must not leave its file beside the target. A signal handler reaches
-// only static storage, so the name waits here while the file is open.
+// only static storage, so the name waits here from its creation until the rename.
 char pendingName[4096];
 volatile std::sig_atomic_t namePending = 0;
 
-constexpr int interruptSignals[] = {
-    SIGINT,
-    SIGTERM,
-#ifdef SIGHUP
-    SIGHUP,
-#endif
-};
+// The one place that knows how each system delivers an interrupt.
+#ifdef _WIN32
+constexpr int interruptSignals[] = {SIGINT, SIGTERM, SIGBREAK};
 
 void removePendingAndStop(int signalNumber) {
+    // Windows runs the handler with the default action already back in place. It cannot remove
+    // a file that is still open: what it can do is try.
     if (namePending != 0) {
-        ::unlink(pendingName);
+        ::_unlink(pendingName);
     }
-    std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }
 
-void removeOnInterrupt(const fs::path& name) {
-    const std::string text = name.string();
-    if (text.size() >= sizeof pendingName) {
-        return;
-    }
-    std::memcpy(pendingName, text.c_str(), text.size() + 1);
-    namePending = 1;
+// A Windows process starts with every signal at its default: there is no disposition to keep.
+void catchInterrupts() {
     for (const int signalNumber : interruptSignals) {
-        // A signal the caller chose to ignore (nohup) stays ignored.
-        if (std::signal(signalNumber, SIG_IGN) != SIG_IGN) {
-            std::signal(signalNumber, removePendingAndStop);
+        std::signal(signalNumber, removePendingAndStop);
+    }
+}
+
+// Windows has no signal mask; its handlers do not interrupt the main thread either.
+class InterruptsHeld {};
+
+std::string ownDescriptorFolder() {
+    return {};
+}
+#else
+// SIGXFSZ: a file-size limit ends the process while it writes the file beside the target.
+constexpr int interruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ};
+
+sigset_t interruptSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signalNumber : interruptSignals) {
+        sigaddset(&set, signalNumber);
+    }
+    return set;
+}
+
+extern "C" void removePendingAndStop(int signalNumber) {
+    if (namePending != 0) {
+        ::unlink(pendingName);
+    }
+    // SA_RESETHAND has put the default action back. The signal stays blocked until this handler
+    // returns; then the raised copy ends the process as the first one would have.
+    ::raise(signalNumber);
+}
+
+void catchInterrupts() {
+    struct sigaction action {};
+    action.sa_handler = removePendingAndStop;
+    action.sa_mask = interruptSet();
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    for (const int signalNumber : interruptSignals) {
+        // A signal the caller ignores (nohup, a background job) stays ignored; it is never
+        // passed through SIG_IGN on the way, which would lose one that arrives meanwhile.
+        struct sigaction old {};
+        if (::sigaction(signalNumber, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+            ::sigaction(signalNumber, &action, nullptr);
         }
     }
+}
+
+// Holds back the interrupts while a file beside the target and the name the handler removes
+// disagree: while it is created and named, and while it is renamed or removed.
+class InterruptsHeld {
+public:
+    InterruptsHeld() {
+        const sigset_t set = interruptSet();
+        ::sigprocmask(SIG_BLOCK, &set, &previous);
+    }
+    ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &previous, nullptr); }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+private:
+    sigset_t previous{};
+};
+
+// The folder through which /proc shows this process's open descriptors.
+std::string ownDescriptorFolder() {
+    return "/proc/" + std::to_string(::getpid()) + "/";
+}
+#endif
+
+void catchInterruptsOnce() {
+    static const bool caught = [] {
+        catchInterrupts();
+        return true;
+    }();
+    static_cast<void>(caught);
+}
+
+std::string named(const fs::path& name) {
+    return "'" + name.string() + "'";
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Where the links from the given name end, and whether one of them passed through /proc: such
+// a name stands for an open file (a pipe, a socket, a descriptor of ours), not for a directory
+// entry that could be renamed over.
+struct Destination {
+    fs::path path;
+    bool throughProc = false;
+    int ownDescriptor = -1;
+};
+
+Destination follow(const fs::path& given, std::error_code& error) {
+    Destination destination{given};
+    // As many links as the kernel follows before ELOOP.
+    for (int link = 0; link < 40; ++link) {
+        const fs::path& current = destination.path;
+        std::error_code ignored;
+        const fs::path folder =
+            fs::canonical(current.has_parent_path() ? current.parent_path() : ".", ignored);
+        const std::string folderText = folder.string();
+        if (!ignored && (folderText == "/proc" || startsWith(folderText, "/proc/"))) {
+            destination.throughProc = true;
+            const std::string own = ownDescriptorFolder();
+            const std::string number = current.filename().string();
+            // /proc/self/fd/N and /proc/thread-self/fd/N both lead to our descriptor N.
+            if (!own.empty() && startsWith(folderText, own) && folder.filename() == "fd" &&
+                !number.empty() && number.size() < 10 &&
+                number.find_first_not_of("0123456789") == std::string::npos) {
+                destination.ownDescriptor = std::stoi(number);
+            }
+            return destination;
+        }
+        if (!fs::is_symlink(fs::symlink_status(current, ignored))) {
+            return destination;
+        }
+        const fs::path next = fs::read_symlink(current, error);
+        if (error) {
+            return destination;
+        }
+        destination.path = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return destination;
 }
 
 }  // namespace
 
-OutputFile::OutputFile(std::string outputPath) : path(std::move(outputPath)) {}
-
-OutputFile::~OutputFile() {
-    namePending = 0;
-    if (!temporary.empty()) {
-        file.close();
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-    }
-}
-
-bool OutputFile::open() {
-    std::error_code error;
-    target = path;
-    // Replace the file a link points to, not the link.
-    if (fs::is_symlink(fs::symlink_status(target, error))) {
-        target = fs::weakly_canonical(target, error);
-        if (error) {
-            reason = error.message();
+bool DescriptorBuffer::writeAll(const char* text, std::size_t count) {
+    while (count > 0) {
+        // In pieces a 32-bit count can hold, which is what Windows' write() takes.
+        const auto piece = static_cast<unsigned>(std::min<std::size_t>(count, 1U << 30));
+        const auto written = ::write(descriptor, text, piece);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
             return false;
         }
-    }
-    const fs::file_status status = fs::status(target, error);
-    if (fs::is_directory(status)) {
-        reason = std::strerror(EISDIR);
-        return false;
-    }
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        // A device or a pipe cannot be renamed over, and holds nothing a failure could spoil.
-        errno = 0;
-        file.open(target, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!file) {
-            reason = std::strerror(errno != 0 ? errno : EIO);
-            return false;
-        }
-        return true;
-    }
-    if (!createBeside(target)) {
-        return false;
-    }
-    if (fs::exists(status)) {
-        fs::permissions(temporary, status.permissions(), error);
+        text += written;
+        count -= static_cast<std::size_t>(written);
     }
     return true;
 }
 
-bool OutputFile::createBeside(const fs::path& finalPath) {
+bool DescriptorBuffer::flush() {
+    const std::size_t waiting = static_cast<std::size_t>(pptr() - pbase());
+    setp(buffer.data(), buffer.data() + buffer.size());
+    return writeAll(buffer.data(), waiting);
+}
+
+DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type character) {
+    if (!flush()) {
+        return traits_type::eof();
+    }
+    if (!traits_type::eq_int_type(character, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(character);
+        pbump(1);
+    }
+    return traits_type::not_eof(character);
+}
+
+std::streamsize DescriptorBuffer::xsputn(const char* text, std::streamsize count) {
+    const auto size = static_cast<std::size_t>(count);
+    if (size <= static_cast<std::size_t>(epptr() - pptr())) {
+        std::memcpy(pptr(), text, size);
+        pbump(static_cast<int>(count));
+        return count;
+    }
+    // Too big for what is left: one write for what waits, one for the rest.
+    return flush() && writeAll(text, size) ? count : 0;
+}
+
+int DescriptorBuffer::sync() {
+    return flush() ? 0 : -1;
+}
+
+OutputFile::OutputFile(std::string outputPath) : path(std::move(outputPath)) {}
+
+OutputFile::~OutputFile() {
+    close();
+    if (!temporary.empty()) {
+        const InterruptsHeld held;
+        ::unlink(temporary.string().c_str());
+        namePending = 0;
+    }
+}
+
+void OutputFile::close() {
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        descriptor = -1;
+    }
+}
+
+bool OutputFile::fail(const char* what, int error) {
+    reason = std::string(what) + " " + named(path) + ": " + std::strerror(error);
+    return false;
+}
+
+bool OutputFile::open() {
+    catchInterruptsOnce();
+    std::error_code error;
+    const Destination destination = follow(path, error);
+    if (error) {
+        reason = "cannot create " + named(path) + ": " + error.message();
+        return false;
+    }
+    target = destination.path;
+    if (destination.ownDescriptor >= 0) {
+        // Our own descriptor, as /dev/stdout: write it with the offset and the append mode the
+        // shell gave it, so that what others write before or after stays.
+        descriptor = ::dup(destination.ownDescriptor);
+        if (descriptor < 0) {
+            return fail("cannot write", errno);
+        }
+        buffer.attach(descriptor);
+        return true;
+    }
+    const fs::file_status status = fs::status(target, error);
+    if (fs::is_directory(status)) {
+        return fail("cannot create", EISDIR);
+    }
+    if (destination.throughProc || (fs::exists(status) && !fs::is_regular_file(status))) {
+        // A device or a pipe cannot be renamed over, and holds nothing a failure could spoil.
+        return openInPlace(target, O_WRONLY | O_TRUNC | O_BINARY);
+    }
+    const bool exists = fs::exists(status);
+    if (exists) {
+        // The rename would replace a file the user may not write: ask the file itself.
+        const int probe = ::open(target.string().c_str(), O_WRONLY | O_BINARY);
+        if (probe < 0) {
+            return fail("cannot write", errno);
+        }
+        ::close(probe);
+    }
+    const int created = createBeside(target);
+    if (created == 0) {
+        if (exists) {
+            fs::permissions(temporary, status.permissions(), error);
+        }
+        buffer.attach(descriptor);
+        return true;
+    }
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    const bool folderLocked = created == EACCES || created == EPERM;
+    if (folderLocked && exists) {
+        note = "the folder " + named(folder) + " is not writable: " + std::strerror(created) +
+               "; writing " + named(path) + " in place, not atomically";
+        return openInPlace(target, O_WRONLY | O_TRUNC | O_BINARY);
+    }
+    if (folderLocked) {
+        reason = "cannot create " + named(path) + ": the folder " + named(folder) +
+                 " is not writable: " + std::strerror(created);
+        return false;
+    }
+    return fail("cannot create", created);
+}
+
+bool OutputFile::openInPlace(const fs::path& finalPath, int flags) {
+    descriptor = ::open(finalPath.string().c_str(), flags);
+    if (descriptor < 0) {
+        return fail("cannot write", errno);
+    }
+    buffer.attach(descriptor);
+    return true;
+}
+
+// Returns 0, or the errno value that kept the file from being created.
+int OutputFile::createBeside(const fs::path& finalPath) {
     std::random_device seed;
     std::mt19937 random(seed());
-    const fs::path directory = finalPath.parent_path();
+    const fs::path folder = finalPath.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = directory / ("." + finalPath.filename().string() + "." +
-                                                std::to_string(random() % 1000000000) + ".tmp");
+        const std::string candidate = (folder / ("." + finalPath.filename().string() + "." +
+                                                 std::to_string(random() % 1000000000) + ".tmp"))
+                                          .string();
+        if (candidate.size() >= sizeof pendingName) {
+            return ENAMETOOLONG;
+        }
+        // No interrupt between the file's creation and the handler's knowing its name.
+        const InterruptsHeld held;
         // Exclusive creation: the name may not belong to anybody else. Mode 0666 less the
         // umask is what a file created in place would get.
-        const int descriptor =
-            ::open(candidate.string().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+        descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
         if (descriptor < 0) {
             if (errno == EEXIST) {
                 continue;
             }
-            reason = std::strerror(errno);
-            return false;
+            return errno;
         }
-        ::close(descriptor);
+        std::memcpy(pendingName, candidate.c_str(), candidate.size() + 1);
+        namePending = 1;
         temporary = candidate;
-        removeOnInterrupt(temporary);
-        file.open(temporary, std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!file) {
-            reason = std::strerror(errno != 0 ? errno : EIO);
-            return false;
-        }
-        return true;
+        return 0;
     }
-    reason = std::strerror(EEXIST);
-    return false;
+    return EEXIST;
 }
 
 bool OutputFile::commit() {
-    errno = 0;
-    file.close();
-    if (file.fail()) {
-        reason = std::strerror(errno != 0 ? errno : EIO);
-        return false;
+    if (!buffer.flush()) {
+        return fail("cannot write", errno);
+    }
+    const int closing = descriptor;
+    descriptor = -1;
+    if (::close(closing) != 0) {
+        return fail("cannot write", errno);
     }
     if (temporary.empty()) {
         return true;
     }
     std::error_code error;
-    namePending = 0;
-    fs::rename(temporary, target, error);
+    {
+        // The name is forgotten only once the file has it no more.
+        const InterruptsHeld held;
+        fs::rename(temporary, target, error);
+        if (!error) {
+            namePending = 0;
+            temporary.clear();
+        }
+    }
     if (error) {
-        reason = error.message();
+        reason = "cannot write " + named(path) + ": " + error.message();
         return false;
     }
-    temporary.clear();
     return true;
 }
 

@@ -1,14 +1,39 @@
 #ifndef CHROMASIFT_CLI_OUTPUTFILE_H
 #define CHROMASIFT_CLI_OUTPUTFILE_H
 
+#include <array>
 #include <filesystem>
-#include <fstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 namespace chromasift::cli {
 
-// An output file that replaces an existing one only with complete content: the text goes to a new
-// file beside it, which takes the final name in commit(). Devices and pipes are written directly.
+// A stream buffer over a file descriptor, so that a descriptor the tool inherited (standard
+// output named as /dev/stdout) is written with the offset and append mode it already has.
+class DescriptorBuffer : public std::streambuf {
+public:
+    explicit DescriptorBuffer(int descriptor = -1) : descriptor(descriptor) {}
+    void attach(int newDescriptor) { descriptor = newDescriptor; }
+    // Writes what waits in the buffer; false with errno telling why.
+    bool flush();
+
+protected:
+    int_type overflow(int_type character) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    int sync() override;
+
+private:
+    bool writeAll(const char* text, std::size_t count);
+
+    int descriptor;
+    std::array<char, 1 << 16> buffer{};
+};
+
+// An output file that replaces an existing regular file only with complete content: the text
+// goes to a new file beside it, which takes the final name in commit(). Anything that is not a
+// regular file (a device, a pipe, a descriptor named through /proc) is written in place, and so
+// is a writable file whose folder does not let a file be created beside it.
 class OutputFile {
 public:
     explicit OutputFile(std::string path);
@@ -19,20 +44,29 @@ public:
 
     // False with error() telling why when nothing can be written.
     bool open();
-    std::ostream& stream() { return file; }
-    // Closes the file and gives it its final name; false with error() when that failed.
+    std::ostream& stream() { return out; }
+    // Writes what is left, closes the file and gives it its final name; false with error().
     bool commit();
 
+    // What failed, with the file's name, without the program's name.
     const std::string& error() const { return reason; }
+    // Set by open() when the file is written in place although it is a regular file.
+    const std::string& notice() const { return note; }
 
 private:
-    bool createBeside(const std::filesystem::path& target);
+    bool fail(const char* what, int error);
+    bool openInPlace(const std::filesystem::path& finalPath, int flags);
+    int createBeside(const std::filesystem::path& finalPath);
+    void close();
 
     std::string path;
-    std::ofstream file;
     std::filesystem::path target;
     std::filesystem::path temporary;
+    int descriptor = -1;
+    DescriptorBuffer buffer;
+    std::ostream out{&buffer};
     std::string reason;
+    std::string note;
 };
 
 }  // namespace chromasift::cli

@@ -4,6 +4,7 @@
 The environment names the binary (CHROMASIFT), the sample log (CHROMASIFT_SAMPLE) and, for the
 install test, the build directory, cmake and the C++ compiler.
 """
+import contextlib
 import os
 import shutil
 import signal
@@ -39,6 +40,47 @@ def need_tool(test, name):
             test.fail(f"{name} is needed and not installed")
         test.skipTest(f"{name} is not installed")
     return path
+
+
+def without_override(test):
+    """The prefix that makes root subject to file permissions again: tests run as root in CI."""
+    if os.geteuid() != 0:
+        return ()
+    setpriv = need_tool(test, "setpriv")
+    return (setpriv, "--bounding-set=-dac_override,-dac_read_search",
+            "--inh-caps=-dac_override,-dac_read_search")
+
+
+INTERRUPTS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGXFSZ)
+
+
+def plain_signals(ignored=()):
+    """A preexec_fn: the child starts with default dispositions, nothing blocked, no core file,
+    whatever the test runner inherited (a background job ignores SIGINT and SIGQUIT)."""
+    def reset():
+        import resource
+        for number in INTERRUPTS:
+            signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
+        signal.pthread_sigmask(signal.SIG_SETMASK, [])
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    return reset
+
+
+def wait_for(condition, what, timeout=30):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"gave up waiting: {what}")
+        time.sleep(0.001)
+
+
+def signal_mask(pid, field):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                mask = int(line.split()[1], 16)
+                return {number for number in INTERRUPTS if mask & (1 << (number - 1))}
+    raise AssertionError(f"no {field} in /proc/{pid}/status")
 
 
 class TemporaryFolder(unittest.TestCase):
@@ -198,13 +240,8 @@ class Errors(TemporaryFolder):
     def test_unreadable_input(self):
         log = self.write("locked.log", b"secret\n")
         os.chmod(log, 0)
-        prefix = ()
-        if os.geteuid() == 0:
-            # Root reads any file; without these two capabilities permissions hold again.
-            setpriv = need_tool(self, "setpriv")
-            prefix = (setpriv, "--bounding-set=-dac_override,-dac_read_search",
-                      "--inh-caps=-dac_override,-dac_read_search")
-        self.check([log], 1, f"cannot open '{log}': Permission denied", prefix=prefix)
+        self.check([log], 1, f"cannot open '{log}': Permission denied",
+                   prefix=without_override(self))
 
     def test_output_failures_exit_with_1_and_the_reason(self):
         os.mkdir(self.path("folder"))
@@ -268,22 +305,78 @@ class Replacement(TemporaryFolder):
                       result.stderr)
         self.assert_untouched()
 
+    @contextlib.contextmanager
+    def started(self, *arguments, ignored=()):
+        """The tool converting standard input into the target. It is killed and its leftovers are
+        cleared on the way out whatever happened, so one failure does not spoil the next subtest."""
+        tool = subprocess.Popen([TOOL, *arguments], stdin=subprocess.PIPE, stderr=subprocess.PIPE,
+                                preexec_fn=plain_signals(ignored), cwd=self.folder)
+        try:
+            yield tool
+        finally:
+            if tool.poll() is None:
+                tool.kill()
+            tool.wait()
+            tool.stdin.close()
+            tool.stderr.close()
+            for name in os.listdir(self.folder):
+                os.remove(self.path(name))
+            self.write("out.html", b"precious\n")
+
+    def wait_until_writing(self, tool):
+        """Ready: the file beside the target exists. The handlers are in place before it is
+        created, and the tool then waits for the rest of its input."""
+        tool.stdin.write(sample_bytes())
+        tool.stdin.flush()
+        wait_for(lambda: len(os.listdir(self.folder)) == 2 or tool.poll() is not None,
+                 "the file beside the target")
+        if tool.poll() is not None:
+            self.fail(f"the tool ended early: {tool.stderr.read()}")
+
     def test_an_interrupted_conversion_leaves_it_as_it_was(self):
-        for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for signal_number in INTERRUPTS:
             with self.subTest(signal=signal_number.name):
-                tool = subprocess.Popen([TOOL, "-f", "html", "-o", self.target],
-                                        stdin=subprocess.PIPE, stderr=subprocess.PIPE)
-                tool.stdin.write(sample_bytes())
-                tool.stdin.flush()
-                deadline = time.monotonic() + 30
-                while len(os.listdir(self.folder)) < 2 and time.monotonic() < deadline:
-                    time.sleep(0.01)
-                self.assertEqual(len(os.listdir(self.folder)), 2, "no file beside the target")
-                tool.send_signal(signal_number)
-                self.assertEqual(tool.wait(timeout=30), -signal_number)
-                tool.stdin.close()
-                tool.stderr.close()
-                self.assert_untouched()
+                with self.started("-f", "html", "-o", self.target) as tool:
+                    self.wait_until_writing(tool)
+                    tool.send_signal(signal_number)
+                    self.assertEqual(tool.wait(timeout=30), -signal_number)
+                    self.assert_untouched()
+
+    @unittest.skipUnless(os.path.exists("/proc/self/status"), "needs /proc")
+    def test_interrupts_are_caught_and_ignored_ones_stay_ignored(self):
+        # nohup ignores SIGHUP, a background job SIGINT and SIGQUIT.
+        for ignored in ((), (signal.SIGHUP,), (signal.SIGINT, signal.SIGQUIT)):
+            with self.subTest(ignored=[number.name for number in ignored]):
+                with self.started("-o", self.target, ignored=ignored) as tool:
+                    self.wait_until_writing(tool)
+                    self.assertEqual(signal_mask(tool.pid, "SigCgt"),
+                                     set(INTERRUPTS) - set(ignored))
+                    self.assertEqual(signal_mask(tool.pid, "SigIgn"), set(ignored))
+                    tool.send_signal(signal.SIGTERM)
+                    self.assertEqual(tool.wait(timeout=30), -signal.SIGTERM)
+                    self.assert_untouched()
+
+    def test_a_signal_at_any_moment_leaves_the_old_or_the_new_file(self):
+        # The moments between creating the file beside the target, noting its name and renaming
+        # it are short: many runs, each interrupted a little later.
+        converted = run("-f", "html", SAMPLE).stdout
+        log = os.path.join(tempfile.mkdtemp(prefix="chromasift-cli-"), "build.log")
+        self.addCleanup(shutil.rmtree, os.path.dirname(log), ignore_errors=True)
+        shutil.copy(SAMPLE, log)
+        runs = int(os.environ.get("CHROMASIFT_SIGNAL_RUNS", "40"))
+        for index in range(runs):
+            tool = subprocess.Popen([TOOL, "-f", "html", "-o", self.target, log],
+                                    stderr=subprocess.DEVNULL, preexec_fn=plain_signals())
+            deadline = time.perf_counter() + (index % 20) * 0.0002
+            while time.perf_counter() < deadline:
+                pass
+            tool.send_signal(signal.SIGTERM)
+            status = tool.wait(timeout=30)
+            self.assertIn(status, (0, -signal.SIGTERM))
+            self.assertEqual(sorted(os.listdir(self.folder)), ["out.html"], f"run {index}")
+            self.assertIn(self.read("out.html"), (b"precious\n", converted), f"run {index}")
+            with open(self.target, "wb") as file:
+                file.write(b"precious\n")
 
     def test_success_replaces_it_and_keeps_its_permissions(self):
         result = run("-f", "html", "-o", self.target, SAMPLE)
@@ -313,6 +406,75 @@ class Replacement(TemporaryFolder):
         self.assertTrue(os.path.islink(link))
         self.assertTrue(self.read("out.html").startswith(b"<!DOCTYPE"))
         self.assertEqual(sorted(os.listdir(self.folder)), ["latest.html", "out.html"])
+
+
+class Targets(TemporaryFolder):
+    """Output files that cannot be replaced: written in place, or refused."""
+
+    def shell(self, script):
+        result = subprocess.run(["sh", "-c", script, "sh", TOOL, SAMPLE], capture_output=True,
+                                timeout=60, cwd=self.folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        return result
+
+    def test_standard_output_named_as_the_output_file_is_written_in_place(self):
+        converted = run(SAMPLE).stdout
+        os.symlink("/proc/self/fd/1", self.path("link"))
+        for target in ("/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "link"):
+            with self.subTest(target=target):
+                self.write("app.log", b"old line\n")
+                self.shell(f'{{ "$1" -o {target} "$2"; echo after; }} > f; '
+                           f'"$1" -o {target} "$2" >> app.log')
+                self.assertEqual(self.read("f"), converted + b"after\n")
+                self.assertEqual(self.read("app.log"), b"old line\n" + converted)
+                self.assertEqual(sorted(os.listdir(self.folder)), ["app.log", "f", "link"])
+
+    def test_a_fifo_stays_a_fifo(self):
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        tool = subprocess.Popen([TOOL, "-o", fifo, SAMPLE], stderr=subprocess.PIPE)
+        with open(fifo, "rb") as reader:
+            received = reader.read()
+        self.assertEqual(tool.wait(timeout=60), 0, tool.stderr.read())
+        tool.stderr.close()
+        self.assertEqual(received, run(SAMPLE).stdout)
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+        self.assertEqual(os.listdir(self.folder), ["fifo"])
+
+    def run_without_override(self, *arguments):
+        return subprocess.run([*without_override(self), TOOL, *arguments], capture_output=True,
+                              timeout=60)
+
+    def test_a_read_only_file_is_refused(self):
+        target = self.write("out.txt", b"precious\n")
+        os.chmod(target, 0o444)
+        result = self.run_without_override("-o", target, SAMPLE)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr,
+                         f"chromasift: cannot write '{target}': Permission denied\n".encode())
+        self.assertEqual(self.read("out.txt"), b"precious\n")
+        self.assertEqual(os.listdir(self.folder), ["out.txt"])
+
+    def test_a_writable_file_in_a_read_only_folder_is_written_in_place(self):
+        target = self.write("out.txt", b"precious, and longer than what replaces it\n" * 200)
+        os.chmod(target, 0o666)
+        inode = os.stat(target).st_ino
+        os.chmod(self.folder, 0o555)
+        self.addCleanup(os.chmod, self.folder, 0o755)
+        result = self.run_without_override("-o", target, SAMPLE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"chromasift: the folder '{self.folder}' is not writable: Permission denied;"
+                      f" writing '{target}' in place".encode(), result.stderr)
+        self.assertEqual(self.read("out.txt"), run(SAMPLE).stdout)
+        self.assertEqual(os.stat(target).st_ino, inode)
+
+        missing = self.path("new.txt")
+        result = self.run_without_override("-o", missing, SAMPLE)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr, f"chromasift: cannot create '{missing}': the folder "
+                         f"'{self.folder}' is not writable: Permission denied\n".encode())
+        self.assertEqual(os.listdir(self.folder), ["out.txt"])
 
 
 class Pipes(unittest.TestCase):
