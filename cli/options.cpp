@@ -62,6 +62,51 @@ std::string describe(const OptionSpec& spec) {
     return quoted(std::string("--") + spec.longName);
 }
 
+std::string listed(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) {
+        list += (list.empty() ? "" : ", ") + name;
+    }
+    return list;
+}
+
+std::string lowered(std::string text) {
+    for (char& character : text) {
+        if (character >= 'A' && character <= 'Z') {
+            character = static_cast<char>(character - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+bool isDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A size is digits with an optional fraction and an optional "pt", from 1 to 1000 points: no
+// sign, no exponent, nothing a reader of the number at its start would take differently.
+std::optional<std::string> fontSizeValue(const std::string& value) {
+    const bool hasUnit = value.size() > 2 && value.compare(value.size() - 2, 2, "pt") == 0;
+    const std::string number = hasUnit ? value.substr(0, value.size() - 2) : value;
+    const std::size_t point = number.find('.');
+    const std::string whole = number.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : number.substr(point + 1);
+    if (!isDigits(whole) || (point != std::string::npos && !isDigits(fraction))) {
+        return std::nullopt;
+    }
+    const std::size_t firstDigit = std::min(whole.find_first_not_of('0'), whole.size());
+    const std::string significant = whole.substr(firstDigit);
+    const bool fractionZero = fraction.find_first_not_of('0') == std::string::npos;
+    const bool belowOne = significant.empty();
+    const bool aboveMaximum = significant.size() > 4 ||
+                              (significant.size() == 4 && (significant > "1000" || !fractionZero));
+    if (belowOne || aboveMaximum) {
+        return std::nullopt;
+    }
+    // HTML writes the size into CSS, where a number needs its unit.
+    return hasUnit ? value : value + "pt";
+}
+
 // Sets one option; returns the reason when its value is unusable.
 std::string apply(const OptionSpec& spec, const std::string& value, Options& options) {
     if (spec.takesValue && value.empty()) {
@@ -91,22 +136,27 @@ std::string apply(const OptionSpec& spec, const std::string& value, Options& opt
             options.font = value;
             break;
         case OptionId::FontSize:
-            options.fontSize = value;
+            options.fontSize = fontSizeValue(value);
+            if (!options.fontSize) {
+                return "font size " + quoted(value) +
+                       " is not a number of points from 1 to 1000, such as 10pt or 11.5";
+            }
             break;
-        case OptionId::Encoding:
+        case OptionId::Encoding: {
+            const auto& names = encodingNames();
+            if (std::find(names.begin(), names.end(), lowered(value)) == names.end()) {
+                return "unknown encoding " + quoted(value) + " (choose " + listed(names) + ")";
+            }
             options.encoding = value;
             break;
+        }
         case OptionId::Fragment:
             options.fragment = true;
             break;
         case OptionId::PageSize: {
             const auto& names = pageSizeNames();
             if (std::find(names.begin(), names.end(), value) == names.end()) {
-                std::string choices;
-                for (const std::string& name : names) {
-                    choices += (choices.empty() ? "" : ", ") + name;
-                }
-                return "unknown page size " + quoted(value) + " (choose " + choices + ")";
+                return "unknown page size " + quoted(value) + " (choose " + listed(names) + ")";
             }
             options.pageSize = value;
             break;
@@ -145,17 +195,10 @@ std::string checkWritable(const char* what, const std::optional<std::string>& va
     return {};
 }
 
-// Values the generators write verbatim into the document frame.
+// The font name is the one value the generators write verbatim into the document frame that
+// has no fixed form: sizes and encodings are checked against theirs as they are read.
 std::string checkDocumentValues(const Options& options) {
-    std::string problem = checkWritable("font name", options.font, options.format);
-    if (problem.empty() && options.format != Format::Rtf) {
-        // RTF reads only the number at the start of the size; the HTML formats write it verbatim.
-        problem = checkWritable("font size", options.fontSize, options.format);
-    }
-    if (problem.empty() && options.format == Format::Html) {
-        problem = checkWritable("encoding name", options.encoding, options.format);
-    }
-    return problem;
+    return checkWritable("font name", options.font, options.format);
 }
 
 }  // namespace
@@ -254,6 +297,19 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
 const std::vector<std::string>& pageSizeNames() {
     static const std::vector<std::string> names = {"a3", "a4", "a5",     "b4",
                                                    "b5", "b6", "letter", "legal"};
+    return names;
+}
+
+const std::vector<std::string>& encodingNames() {
+    static const std::vector<std::string> names = {
+        "none",         "utf-8",        "us-ascii",     "iso-8859-1",   "iso-8859-2",
+        "iso-8859-3",   "iso-8859-4",   "iso-8859-5",   "iso-8859-6",   "iso-8859-7",
+        "iso-8859-8",   "iso-8859-9",   "iso-8859-10",  "iso-8859-13",  "iso-8859-14",
+        "iso-8859-15",  "iso-8859-16",  "windows-1250", "windows-1251", "windows-1252",
+        "windows-1253", "windows-1254", "windows-1255", "windows-1256", "windows-1257",
+        "windows-1258", "koi8-r",       "koi8-u",       "shift_jis",    "euc-jp",
+        "iso-2022-jp",  "euc-kr",       "gb2312",       "gbk",          "gb18030",
+        "big5"};
     return names;
 }
 

@@ -37,6 +37,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments);
 // The page sizes an RTF document can have, in the order the help text lists them.
 const std::vector<std::string>& pageSizeNames();
 
+// The character sets the tool can name, in lower case; a name is accepted in any letter case
+// and written as given.
+const std::vector<std::string>& encodingNames();
+
 // The title written when none is given: the input's file name, "stdin" for standard input.
 std::string defaultTitle(const std::string& inputPath);
 

@@ -132,16 +132,10 @@ TEST(CommandLine, ValuesThatWouldBreakTheDocumentAreRefused) {
         {{"-f", "html", "--font=Mono\"><script>"}, false},
         {{"-f", "html", "--font=A&B"}, false},
         {{"-f", "html", "--font=Mono {x}\\"}, true},
-        {{"-f", "html", "--font-size=10pt\">"}, false},
-        {{"-f", "html", "--encoding=utf-8\"><b"}, false},
-        {{"-f", "html", "--encoding=<"}, false},
         {{"-f", "html32", "--font=<Mono>"}, false},
-        {{"-f", "html32", "--encoding=a\"b"}, true},
         {{"-f", "rtf", "--font=Mono}{\\b"}, false},
         {{"-f", "rtf", "--font=Mono\\"}, false},
         {{"-f", "rtf", "--font=A&B <c>"}, true},
-        {{"-f", "rtf", "--encoding=<\">"}, true},
-        {{"-f", "rtf", "--font-size=12}"}, true},
         {{"-f", "text", "--font={<&>}"}, true},
     };
     for (const DocumentValueCase& c : cases) {
@@ -152,6 +146,38 @@ TEST(CommandLine, ValuesThatWouldBreakTheDocumentAreRefused) {
             EXPECT_NE(error.find("would break the document"), std::string::npos)
                 << ::testing::PrintToString(c.arguments) << " gave: " << error;
         }
+    }
+}
+
+// What reaches the generators: HTML writes the size into CSS, RTF reads the number at its start.
+TEST(CommandLine, FontSizesArePointsFromOneToAThousand) {
+    const std::pair<const char*, const char*> accepted[] = {
+        {"10pt", "10pt"}, {"12", "12pt"},       {"11.5pt", "11.5pt"}, {"1", "1pt"},
+        {"1.0", "1.0pt"}, {"0012pt", "0012pt"}, {"1000pt", "1000pt"}, {"1000.00", "1000.00pt"},
+    };
+    for (const auto& [given, kept] : accepted) {
+        EXPECT_EQ(parsed({"--font-size", given}).fontSize.value_or(""), kept) << given;
+    }
+    for (const char* refused :
+         {"-5pt", "+5pt", "abc", "1e3pt", "0", "0pt", "0.5pt", "1000.5", "1001",
+          "99999999999999999999", "12px", "12 pt", "12.pt", ".5", "pt", "12pt\">", "12}", " 12"}) {
+        EXPECT_EQ(parseCommandLine({"--font-size", refused}).error,
+                  "font size '" + std::string(refused) +
+                      "' is not a number of points from 1 to 1000, such as 10pt or 11.5")
+            << refused;
+    }
+}
+
+TEST(CommandLine, EncodingsAreNamesTheToolKnowsInAnyCase) {
+    for (const char* name : {"utf-8", "UTF-8", "none", "NONE", "iso-8859-1", "Windows-1252"}) {
+        EXPECT_EQ(parsed({"--encoding", name}).encoding, name);
+    }
+    for (const char* name : {"utf8", "klingon", "utf-8\"><b", "<", " utf-8"}) {
+        const std::string error = parseCommandLine({"--encoding", name}).error;
+        EXPECT_EQ(
+            error.rfind("unknown encoding '" + std::string(name) + "' (choose none, utf-8, ", 0),
+            0u)
+            << error;
     }
 }
 

@@ -213,8 +213,12 @@ class Errors(TemporaryFolder):
             (["-f", "pdf"], "unknown format 'pdf'"),
             (["-f", "rtf", "--page-size=A4"], "unknown page size 'A4'"),
             (["-f", "html", "--font=a<b"], "would break the document"),
-            (["-f", "html", "--encoding=utf-8\">"], "would break the document"),
+            (["-f", "html", "--encoding=utf-8\">"], "unknown encoding 'utf-8\">'"),
             (["-f", "rtf", "--font={x}"], "would break the document"),
+            (["-f", "rtf", "--font-size=-5pt"], "font size '-5pt'"),
+            (["-f", "rtf", "--font-size=abc"], "font size 'abc'"),
+            (["-f", "html", "--font-size=1e3pt"], "font size '1e3pt'"),
+            (["--encoding=klingon"], "unknown encoding 'klingon'"),
             (["a", "b"], "only one input file can be given"),
         ]
         for arguments, message in cases:
