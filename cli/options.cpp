@@ -22,18 +22,18 @@ enum class OptionId {
 };
 
 struct OptionSpec {
+    const char* longName;
     OptionId id;
     char shortName;  // '\0' when the option has only a long name
-    const char* longName;
     bool takesValue;
 };
 
 constexpr OptionSpec optionTable[] = {
-    {OptionId::Output, 'o', "output", true},       {OptionId::Format, 'f', "format", true},
-    {OptionId::Title, '\0', "title", true},        {OptionId::Font, '\0', "font", true},
-    {OptionId::FontSize, '\0', "font-size", true}, {OptionId::Encoding, '\0', "encoding", true},
-    {OptionId::Fragment, '\0', "fragment", false}, {OptionId::PageSize, '\0', "page-size", true},
-    {OptionId::Help, 'h', "help", false},          {OptionId::Version, 'V', "version", false},
+    {"output", OptionId::Output, 'o', true},       {"format", OptionId::Format, 'f', true},
+    {"title", OptionId::Title, '\0', true},        {"font", OptionId::Font, '\0', true},
+    {"font-size", OptionId::FontSize, '\0', true}, {"encoding", OptionId::Encoding, '\0', true},
+    {"fragment", OptionId::Fragment, '\0', false}, {"page-size", OptionId::PageSize, '\0', true},
+    {"help", OptionId::Help, 'h', false},          {"version", OptionId::Version, 'V', false},
 };
 
 const OptionSpec* findShort(char name) {

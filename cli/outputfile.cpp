@@ -43,8 +43,12 @@ void catchInterrupts() {
     }
 }
 
-// Windows has no signal mask; its handlers do not interrupt the main thread either.
-class InterruptsHeld {};
+// Windows has no signal mask; its handlers do not interrupt the main thread either. The
+// constructor of its own only keeps the guards below from counting as unused.
+class InterruptsHeld {
+public:
+    InterruptsHeld() {}
+};
 
 std::string ownDescriptorFolder() {
     return {};
@@ -243,10 +247,10 @@ bool OutputFile::fail(const char* what, int error) {
 
 bool OutputFile::open() {
     catchInterruptsOnce();
-    std::error_code error;
-    const Destination destination = follow(path, error);
-    if (error) {
-        reason = "cannot create " + named(path) + ": " + error.message();
+    std::error_code failure;
+    const Destination destination = follow(path, failure);
+    if (failure) {
+        reason = "cannot create " + named(path) + ": " + failure.message();
         return false;
     }
     target = destination.path;
@@ -260,7 +264,7 @@ bool OutputFile::open() {
         buffer.attach(descriptor);
         return true;
     }
-    const fs::file_status status = fs::status(target, error);
+    const fs::file_status status = fs::status(target, failure);
     if (fs::is_directory(status)) {
         return fail("cannot create", EISDIR);
     }
@@ -280,7 +284,7 @@ bool OutputFile::open() {
     const int created = createBeside(target);
     if (created == 0) {
         if (exists) {
-            fs::permissions(temporary, status.permissions(), error);
+            fs::permissions(temporary, status.permissions(), failure);
         }
         buffer.attach(descriptor);
         return true;
@@ -352,18 +356,18 @@ bool OutputFile::commit() {
     if (temporary.empty()) {
         return true;
     }
-    std::error_code error;
+    std::error_code failure;
     {
         // The name is forgotten only once the file has it no more.
         const InterruptsHeld held;
-        fs::rename(temporary, target, error);
-        if (!error) {
+        fs::rename(temporary, target, failure);
+        if (!failure) {
             namePending = 0;
             temporary.clear();
         }
     }
-    if (error) {
-        reason = "cannot write " + named(path) + ": " + error.message();
+    if (failure) {
+        reason = "cannot write " + named(path) + ": " + failure.message();
         return false;
     }
     return true;

@@ -7,7 +7,7 @@ DEMO_BUILD  ?= build-demo
 DEMO_SAMPLE ?= samples/build.log
 DEMO_OUT    ?= out
 
-.PHONY: demo install cli-win32 test-cli-wine
+.PHONY: demo install cli-win32 test-cli-wine stress-cli
 
 demo:
 	$(CMAKE) -S . -B $(DEMO_BUILD) -DCHROMASIFT_BUILD_TESTS=OFF -DCHROMASIFT_BUILD_BENCH=OFF $(CMAKE_ARGS)
@@ -54,3 +54,15 @@ ifneq ($(shell command -v $(WIN32_CXX) 2>/dev/null),)
 EXTRA_ALL += cli-win32
 endif
 EXTRA_TESTS += test-cli-wine
+
+# The command-line tests on a busy machine: STRESS_CLI_COPIES copies of them in parallel beside
+# one busy process per core, with STRESS_CLI_RUNS runs of the interrupt test among them. About
+# 40 s on two cores.
+STRESS_CLI_COPIES ?= 6
+STRESS_CLI_RUNS   ?= 1000
+
+stress-cli: native
+	python3 tests/cli/stress.py --tool $(BUILD)/cli/chromasift --sample $(DEMO_SAMPLE) \
+	    --copies $(STRESS_CLI_COPIES) --runs $(STRESS_CLI_RUNS)
+
+EXTRA_TESTS += stress-cli
