@@ -326,8 +326,11 @@ std::string usageText() {
 Converts terminal output coloured with escape sequences (ECMA-48 SGR, ESC [ ... m) in FILE,
 or standard input when FILE is absent or "-", to plain text, HTML or RTF.
 
-  -o, --output=FILE     write FILE instead of standard output; an existing FILE is
-                        replaced only by a complete conversion
+  -o, --output=FILE     write FILE instead of standard output; an existing regular FILE
+                        is replaced only by a complete conversion (written beside it,
+                        then renamed: atomic). A device, a pipe or /dev/stdout is written
+                        in place, and so, not atomically, is a FILE in a folder where no
+                        file can be created; a read-only FILE is refused
                           chromasift -o build.txt build.log
   -f, --format=FORMAT   text (the default: every escape sequence removed), html, rtf
                         or html32
@@ -336,10 +339,13 @@ or standard input when FILE is absent or "-", to plain text, HTML or RTF.
                           chromasift -f html --title="Nightly build" build.log
       --font=NAME       font of the document (default: Courier New)
                           chromasift -f rtf --font="DejaVu Sans Mono" build.log
-      --font-size=SIZE  font size (default: 10pt)
+      --font-size=SIZE  font size in points, 1 to 1000, "pt" optional (default: 10pt)
                           chromasift -f html --font-size=12pt build.log
       --encoding=NAME   character set of the input (default: utf-8): HTML declares
-                        it, RTF writes UTF-8 characters as Unicode; "none" for neither
+                        it, RTF writes UTF-8 characters as Unicode; "none" for neither.
+                        Any letter case of: utf-8, us-ascii, iso-8859-1 to -10, -13 to -16,
+                        windows-1250 to -1258, koi8-r, koi8-u, shift_jis, euc-jp,
+                        iso-2022-jp, euc-kr, gb2312, gbk, gb18030, big5
                           chromasift -f html --encoding=iso-8859-1 old.log
       --fragment        write the body only, without the HTML document around it
                           chromasift -f html --fragment build.log >part.html
