@@ -6,6 +6,7 @@ install test, the build directory, cmake and the C++ compiler.
 """
 import contextlib
 import os
+import resource
 import shutil
 import signal
 import stat
@@ -58,7 +59,6 @@ def plain_signals(ignored=()):
     """A preexec_fn: the child starts with default dispositions, nothing blocked, no core file,
     whatever the test runner inherited (a background job ignores SIGINT and SIGQUIT)."""
     def reset():
-        import resource
         for number in INTERRUPTS:
             signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
         signal.pthread_sigmask(signal.SIG_SETMASK, [])
@@ -297,7 +297,6 @@ class Replacement(TemporaryFolder):
     def test_a_write_that_fails_half_way_leaves_it_as_it_was(self):
         def limit_file_size():
             # Writes beyond 4 KB fail with EFBIG instead of killing the process.
-            import resource
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
 
