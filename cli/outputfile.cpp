@@ -269,8 +269,8 @@ bool OutputFile::open() {
         return fail("cannot create", EISDIR);
     }
     if (destination.throughProc || (fs::exists(status) && !fs::is_regular_file(status))) {
-        // A device or a pipe cannot be renamed over, and holds nothing a failure could spoil.
-        return openInPlace(target, O_WRONLY | O_TRUNC | O_BINARY);
+        // A device, a pipe or what /proc shows cannot be renamed over: it is written where it is.
+        return openInPlace();
     }
     const bool exists = fs::exists(status);
     if (exists) {
@@ -294,7 +294,7 @@ bool OutputFile::open() {
     if (folderLocked && exists) {
         note = "the folder " + named(folder) + " is not writable: " + std::strerror(created) +
                "; writing " + named(path) + " in place, not atomically";
-        return openInPlace(target, O_WRONLY | O_TRUNC | O_BINARY);
+        return openInPlace();
     }
     if (folderLocked) {
         reason = "cannot create " + named(path) + ": the folder " + named(folder) +
@@ -304,8 +304,8 @@ bool OutputFile::open() {
     return fail("cannot create", created);
 }
 
-bool OutputFile::openInPlace(const fs::path& finalPath, int flags) {
-    descriptor = ::open(finalPath.string().c_str(), flags);
+bool OutputFile::openInPlace() {
+    descriptor = ::open(target.string().c_str(), O_WRONLY | O_TRUNC | O_BINARY);
     if (descriptor < 0) {
         return fail("cannot write", errno);
     }

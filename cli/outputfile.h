@@ -55,7 +55,7 @@ public:
 
 private:
     bool fail(const char* what, int error);
-    bool openInPlace(const std::filesystem::path& finalPath, int flags);
+    bool openInPlace();
     int createBeside(const std::filesystem::path& finalPath);
     void close();
 
