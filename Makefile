@@ -5,7 +5,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE      ?= cmake
 CTEST      ?= ctest
-WERROR     ?= $(if $(CI),ON,OFF)
+WERROR     ?= ON
 CMAKE_ARGS ?=
 
 EXTRA_ALL   :=

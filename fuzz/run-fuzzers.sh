@@ -30,7 +30,8 @@ printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
 "$cxx" -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" >/dev/null 2>&1 ||
     missing "$cxx cannot link with -fsanitize=fuzzer"
 
-cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCHROMASIFT_LIBFUZZER=ON >/dev/null
+cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCHROMASIFT_LIBFUZZER=ON \
+    -DCHROMASIFT_WERROR="${WERROR:-ON}" >/dev/null
 cmake --build "$build" -j "$parallel" >/dev/null
 
 if [ $# -eq 0 ]; then

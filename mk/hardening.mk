@@ -15,10 +15,10 @@ GROWTH_BUILD   ?= build-growth
 EXTRA_TESTS += fuzz test-sanitize
 
 fuzz:
-	fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
+	WERROR=$(WERROR) fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 fuzz-long:
-	fuzz/run-fuzzers.sh $(FUZZ_BUILD) 900 $(FUZZ_PARALLEL)
+	WERROR=$(WERROR) fuzz/run-fuzzers.sh $(FUZZ_BUILD) 900 $(FUZZ_PARALLEL)
 
 # Leaks count as failures; a report names its frames and stops the test at the first error.
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
@@ -31,7 +31,8 @@ test-sanitize:
 	$(SANITIZE_ENV) $(CTEST) --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 bench-growth:
-	$(CMAKE) -S bench/growth -B $(GROWTH_BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) -S bench/growth -B $(GROWTH_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    -DCHROMASIFT_WERROR=$(WERROR)
 	$(CMAKE) --build $(GROWTH_BUILD) -j $(JOBS)
 	$(GROWTH_BUILD)/growth_bench --benchmark_out=$(GROWTH_BUILD)/growth.json \
 	    --benchmark_out_format=json $(GROWTH_ARGS)
