@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "plaintextgenerator.h"
 
@@ -48,6 +50,28 @@ inline std::string withoutControlBytes(const std::string& text) {
 // The first line of the input, at most `limit` bytes: a title or name drawn from the same bytes.
 inline std::string firstLine(const std::string& input, std::size_t limit) {
     return input.substr(0, std::min(input.find('\n'), limit));
+}
+
+struct Entity {
+    std::string_view name;
+    char decoded;
+};
+
+// The entities both HTML formats write for the bytes markup reserves.
+inline constexpr Entity markupEntities[] = {
+    {"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
+
+// Decodes the entity that starts at `at` in `markup` into `text` and returns the index past it.
+// An "&" that starts none of `known` is a fault: the formats write no other.
+template <std::size_t N>
+std::size_t decodeEntity(std::string_view markup, std::size_t at, const Entity (&known)[N],
+                         std::string& text) {
+    const Entity* const entity = std::find_if(
+        std::begin(known), std::end(known),
+        [&](const Entity& e) { return markup.compare(at, e.name.size(), e.name) == 0; });
+    FUZZ_CHECK(entity != std::end(known));
+    text.push_back(entity->decoded);
+    return at + entity->name.size();
 }
 
 }  // namespace chromasift::fuzz

@@ -19,8 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t end = document.rfind("</font></pre>\n</body>");
     FUZZ_CHECK(start != std::string::npos && end != std::string::npos);
 
-    static const std::pair<const char*, char> entities[] = {
-        {"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
     std::vector<std::string> open = {"font"};  // the header's font element
     std::string text;
     std::size_t i = start + bodyStart.size();
@@ -40,17 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             i = close + 1;
         } else if (c == '&') {
-            bool known = false;
-            for (const auto& [entity, decoded] : entities) {
-                const std::string name(entity);
-                if (document.compare(i, name.size(), name) == 0) {
-                    text.push_back(decoded);
-                    i += name.size();
-                    known = true;
-                    break;
-                }
-            }
-            FUZZ_CHECK(known);
+            i = chromasift::fuzz::decodeEntity(document, i, chromasift::fuzz::markupEntities, text);
         } else {
             FUZZ_CHECK(c != '>');
             text.push_back(c);

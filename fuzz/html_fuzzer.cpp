@@ -12,27 +12,19 @@ namespace {
 
 using chromasift::fuzz::withoutControlBytes;
 
-// Decodes the five entities the generator writes; any other "&" or a "<" is a fault. `spans`
+// HTML writes the commercial at as an entity too.
+constexpr chromasift::fuzz::Entity htmlEntities[] = {
+    {"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&#64;", '@'}};
+
+// Decodes the entities the generator writes; any other "&" or a "<" is a fault. `spans`
 // receives "<" for an open tag and ">" for a close tag, in order.
 std::string decodeBody(const std::string& body, std::string* spans) {
-    static const std::pair<const char*, char> entities[] = {
-        {"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&#64;", '@'}};
     std::string text;
     std::size_t i = 0;
     while (i < body.size()) {
         const char c = body[i];
         if (c == '&') {
-            bool known = false;
-            for (const auto& [entity, decoded] : entities) {
-                const std::string name(entity);
-                if (body.compare(i, name.size(), name) == 0) {
-                    text.push_back(decoded);
-                    i += name.size();
-                    known = true;
-                    break;
-                }
-            }
-            FUZZ_CHECK(known);
+            i = chromasift::fuzz::decodeEntity(body, i, htmlEntities, text);
         } else if (c == '<') {
             FUZZ_CHECK(spans != nullptr);
             if (body.compare(i, 7, "</span>") == 0) {
