@@ -11,25 +11,22 @@ WIN32_CMAKE_ARGS ?=
 .PHONY: win32 win32-unicode win64-unicode test-win32 test-win32-unicode test-win64-unicode \
         win32-missing win64-missing
 
-ifneq ($(shell command -v $(WIN32_CXX) 2>/dev/null),)
-EXTRA_ALL   += win32 win32-unicode
-EXTRA_TESTS += test-win32 test-win32-unicode
-else ifneq ($(CI),)
-EXTRA_ALL   += win32-missing
-EXTRA_TESTS += win32-missing
+# With the compiler the DLLs are built and tested; without it CI fails and elsewhere it says so.
+# $(call cross-targets,CXX,BUILDS,MISSING)
+define cross-targets
+ifneq ($$(shell command -v $(1) 2>/dev/null),)
+EXTRA_ALL   += $(2)
+EXTRA_TESTS += $(addprefix test-,$(2))
+else ifneq ($$(CI),)
+EXTRA_ALL   += $(3)
+EXTRA_TESTS += $(3)
 else
-EXTRA_TESTS += win32-missing
+EXTRA_TESTS += $(3)
 endif
+endef
 
-ifneq ($(shell command -v $(WIN64_CXX) 2>/dev/null),)
-EXTRA_ALL   += win64-unicode
-EXTRA_TESTS += test-win64-unicode
-else ifneq ($(CI),)
-EXTRA_ALL   += win64-missing
-EXTRA_TESTS += win64-missing
-else
-EXTRA_TESTS += win64-missing
-endif
+$(eval $(call cross-targets,$(WIN32_CXX),win32 win32-unicode,win32-missing))
+$(eval $(call cross-targets,$(WIN64_CXX),win64-unicode,win64-missing))
 
 # The native test suite cannot be cross-built; a cross build brings its own tests under wine.
 # $(call cross-build,DIR,TOOLCHAIN,UNICODE)
