@@ -1,4 +1,4 @@
-# Front door: `make` builds, `make test` builds and runs every test.
+# Front door: `make` builds, `make test` builds and runs every test after the gates of `make check`.
 # Each area adds its own targets in mk/*.mk: EXTRA_ALL (built by `make`) and EXTRA_TESTS (run by
 # `make test` after the native suite).
 BUILD      ?= build
@@ -11,7 +11,7 @@ CMAKE_ARGS ?=
 EXTRA_ALL   :=
 EXTRA_TESTS :=
 
-.PHONY: all native configure deps test test-native clean
+.PHONY: all native configure deps check format-check test test-native clean
 
 all: native
 
@@ -30,6 +30,13 @@ deps:
 test-native: deps native
 	$(CTEST) --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The gates a change passes before the suites run: the formatting of every committed source file,
+# static analysis, and the native suite in a Debug build under ASan and UBSan (mk/hardening.mk).
+check: format-check lint test-sanitize
+
+format-check: deps
+	tools/format-check.sh
+
 clean:
 	rm -rf build build-* out
 
@@ -37,4 +44,4 @@ clean:
 
 all: $(EXTRA_ALL)
 
-test: test-native $(EXTRA_TESTS)
+test: check test-native $(EXTRA_TESTS)

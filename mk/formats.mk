@@ -11,8 +11,9 @@ $(FORMATS_NODE_STAMP): $(FORMATS_NODE_DIR)/package.json $(FORMATS_NODE_DIR)/pack
 
 formats-node: $(FORMATS_NODE_STAMP)
 
-# The consumer tests are part of the native suite, so it needs the node modules first.
-test-native: formats-node
+# The consumer tests are part of the native suite, so it and its sanitized run need the node
+# modules first.
+test-native test-sanitize: formats-node
 
 # Runs only the tests against chromium, LibreOffice and tidy.
 formats-consumers: native formats-node

@@ -1,7 +1,7 @@
 # Hostile input: fuzz targets, the suite under sanitizers, the growth benchmark, static analysis.
 #   make fuzz            libFuzzer targets built with clang, each run FUZZ_SECONDS (default 60)
 #   make fuzz-long       the same for 15 minutes each, by hand
-#   make test-sanitize   the whole native suite built and run under ASan and UBSan
+#   make test-sanitize   the whole native suite in a Debug build (assertions on) under ASan and UBSan
 #   make bench-growth    time per MB at 1, 10 and 100 MB for inputs built to be slow
 #   make lint            clang-tidy and cppcheck over the tree
 FUZZ_BUILD     ?= build-fuzz
@@ -12,7 +12,7 @@ GROWTH_BUILD   ?= build-growth
 
 .PHONY: fuzz fuzz-long test-sanitize bench-growth lint
 
-EXTRA_TESTS += fuzz test-sanitize
+EXTRA_TESTS += fuzz
 
 fuzz:
 	WERROR=$(WERROR) fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
@@ -20,13 +20,14 @@ fuzz:
 fuzz-long:
 	WERROR=$(WERROR) fuzz/run-fuzzers.sh $(FUZZ_BUILD) 900 $(FUZZ_PARALLEL)
 
+# A Debug build, so that the assertions (compiled out by NDEBUG in the others) are checked too.
 # Leaks count as failures; a report names its frames and stops the test at the first error.
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-test-sanitize:
+test-sanitize: deps
 	$(CMAKE) -S . -B $(SANITIZE_BUILD) -DCHROMASIFT_SANITIZE=ON -DCHROMASIFT_WERROR=$(WERROR) \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	    -DCMAKE_BUILD_TYPE=Debug $(CMAKE_ARGS)
 	$(CMAKE) --build $(SANITIZE_BUILD) -j $(JOBS)
 	$(SANITIZE_ENV) $(CTEST) --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
@@ -38,5 +39,5 @@ bench-growth:
 	    --benchmark_out_format=json $(GROWTH_ARGS)
 	bench/growth/growth-table.py $(GROWTH_BUILD)/growth.json
 
-lint: configure
-	tools/lint.sh $(BUILD)
+lint: deps configure
+	JOBS=$(JOBS) tools/lint.sh $(BUILD)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Static analysis of the native build: clang-tidy with .clang-tidy, cppcheck with
 # .cppcheck-suppressions. Prints the findings; the exit status is 1 when there are any.
-#   tools/lint.sh BUILD_DIR
+#   tools/lint.sh BUILD_DIR      (JOBS analysers at once, by default one per core)
 set -euo pipefail
 build=${1:-build}
+jobs=${JOBS:-$(nproc)}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
@@ -17,10 +18,10 @@ tidy=$(mktemp)
 cppcheck_out=$(mktemp)
 trap 'rm -f "$tidy" "$cppcheck_out"' EXIT
 
-printf '%s\n' "$sources" | xargs -P 8 -n 1 clang-tidy -p "$build" --quiet 2>/dev/null |
+printf '%s\n' "$sources" | xargs -P "$jobs" -n 1 clang-tidy -p "$build" --quiet 2>/dev/null |
     grep -E '^/.*: (warning|error):' | sed "s|^$root/||" | sort -u >"$tidy" || true
 cppcheck --project="$build/compile_commands.json" --enable=warning,style,performance,portability \
-    --library=googletest --std=c++17 --quiet -j 8 --inline-suppr \
+    --library=googletest --std=c++17 --quiet -j "$jobs" --inline-suppr \
     --suppressions-list=.cppcheck-suppressions \
     --template='{file}:{line}: {severity}: {message} [{id}]' 2>&1 |
     sed "s|^$root/||" | sort -u >"$cppcheck_out"
