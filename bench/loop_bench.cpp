@@ -30,7 +30,7 @@ protected:
 };
 
 const std::string& corpus() {
-    static const std::string text = chromasift::bench::makeCorpus(8 * 1000 * 1000);
+    static const std::string text = chromasift::bench::makeCorpus(std::size_t{8} * 1000 * 1000);
     return text;
 }
 
@@ -38,7 +38,7 @@ const std::string& corpus() {
 const std::string& plainText() {
     static const std::string text = [] {
         std::string result;
-        while (result.size() < 8 * 1000 * 1000) {
+        while (result.size() < std::size_t{8} * 1000 * 1000) {
             result += "src/parser.c:42:7: the quick brown fox jumps over the lazy dog\n";
         }
         return result;
@@ -72,7 +72,7 @@ std::unique_ptr<chromasift::CodeGenerator> makeGenerator(Kind kind) {
 void convert(benchmark::State& state, Kind kind, const std::string& input) {
     CountingSink sink;
     std::ostream out(&sink);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         // A fresh generator each time: a style left open would change the next run's output.
         const auto generator = makeGenerator(kind);
         MemoryInput source(input);

@@ -17,7 +17,7 @@ namespace {
 
 using chromasift::CodeGenerator;
 
-constexpr std::size_t MB = 1000 * 1000;
+constexpr std::size_t MB = std::size_t{1000} * 1000;
 
 std::string repeated(const std::string& unit, std::size_t size) {
     std::string text;
@@ -90,7 +90,7 @@ void convert(benchmark::State& state, chromasift::OutputType type, bool plain,
     std::unique_ptr<CodeGenerator> generator(CodeGenerator::getInstance(type));
     generator->setPlainOutput(plain);
     std::size_t written = 0;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         StringSource source(input);
         std::istream in(&source);
         CountingSink sink;
