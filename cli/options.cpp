@@ -21,6 +21,8 @@ enum class OptionId {
     Version
 };
 
+// Ten entries: the fields stand in the order an option is read, not packed for size.
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
 struct OptionSpec {
     const char* longName;
     OptionId id;
