@@ -72,9 +72,9 @@ std::string coreText(const HostChar* text) {
     constexpr std::uint32_t Replacement = 0xfffd;
     std::string out;
     for (const HostChar* unit = text; *unit != 0; ++unit) {
-        const auto code = static_cast<std::uint32_t>(*unit);
+        const std::uint32_t code = static_cast<char16_t>(*unit);
         if (code >= 0xd800 && code < 0xdc00) {
-            const auto next = static_cast<std::uint32_t>(unit[1]);
+            const std::uint32_t next = static_cast<char16_t>(unit[1]);
             if (next >= 0xdc00 && next < 0xe000) {
                 appendUtf8(out, 0x10000 + ((code - 0xd800) << 10) + (next - 0xdc00));
                 ++unit;
@@ -277,7 +277,7 @@ void pfabout() {
 
 // Failures of memory end the command without a change: an exception must not reach the host.
 bool cleanBuffer() try {
-    const WindowHandle view = activeView();
+    WindowHandle view = activeView();
     const std::optional<std::string> text = readDocument(view);
     if (!text) {
         return false;
@@ -314,7 +314,7 @@ bool exportFile(OutputType type) try {
     }
     fileName[HostPathLength - 1] = HOST_TEXT('\0');
 
-    const WindowHandle view = activeView();
+    WindowHandle view = activeView();
     std::optional<std::string> text = readDocument(view);
     if (!text) {
         return false;

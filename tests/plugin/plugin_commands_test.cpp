@@ -170,10 +170,8 @@ class StripTest : public PluginTest, public ::testing::WithParamInterface<StripC
 
 TEST_P(StripTest, StripsTheActiveViewOnly) {
     const StripCase& c = GetParam();
-    const WindowHandle active =
-        c.activeView == 0 ? RecordingHost::MainView : RecordingHost::SecondView;
-    const WindowHandle other =
-        c.activeView == 0 ? RecordingHost::SecondView : RecordingHost::MainView;
+    WindowHandle active = c.activeView == 0 ? RecordingHost::MainView : RecordingHost::SecondView;
+    WindowHandle other = c.activeView == 0 ? RecordingHost::SecondView : RecordingHost::MainView;
     const std::string viewName = c.activeView == 0 ? "mainView " : "secondView ";
     host().activeView = c.activeView;
     host().documents[active] = c.document;
@@ -245,7 +243,7 @@ protected:
 
     // Makes the user choose `name` in the test's folder.
     std::filesystem::path choose(const std::string& name) {
-        const std::filesystem::path path = directory / name;
+        std::filesystem::path path = directory / name;
         host().dialogAnswer = hostString(path.string());
         return path;
     }

@@ -15,9 +15,13 @@ RecordingHost& recordingHost() {
 }
 
 std::string bytesOf(const HostString& text) {
+    // Single-byte host text is already the bytes; re-encoding it would mangle every byte above 127.
+    if constexpr (sizeof(HostChar) == 1) {
+        return std::string(text.begin(), text.end());
+    }
     std::string bytes;
     for (HostChar c : text) {
-        const auto code = static_cast<std::uint32_t>(c);
+        const std::uint32_t code = static_cast<char16_t>(c);
         if (code < 0x80) {
             bytes += static_cast<char>(code);
         } else if (code < 0x800) {
@@ -38,7 +42,7 @@ HostString hostString(const std::string& ascii) {
 
 namespace {
 
-std::string windowName(WindowHandle window) {
+std::string windowName(const HostWindow* window) {
     if (window == RecordingHost::MainWindow) {
         return "main";
     }

@@ -37,9 +37,9 @@ public:
         HostString proposedName;
     };
 
-    static inline const WindowHandle MainWindow = reinterpret_cast<WindowHandle>(0x1000);
-    static inline const WindowHandle MainView = reinterpret_cast<WindowHandle>(0x2000);
-    static inline const WindowHandle SecondView = reinterpret_cast<WindowHandle>(0x3000);
+    static inline HostWindow* const MainWindow = reinterpret_cast<WindowHandle>(0x1000);
+    static inline HostWindow* const MainView = reinterpret_cast<WindowHandle>(0x2000);
+    static inline HostWindow* const SecondView = reinterpret_cast<WindowHandle>(0x3000);
 
     // Forgets every document, answer and call.
     void reset();
