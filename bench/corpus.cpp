@@ -38,7 +38,7 @@ constexpr std::array<std::string_view, 6> lsColours = {"01;34", "01;32", "01;36"
 
 class Writer {
 public:
-    Writer(std::ostream& out, std::uint64_t seed) : out(out), random(seed) {}
+    Writer(std::ostream& sink, std::uint64_t seed) : out(sink), random(seed) {}
 
     std::size_t written() const { return total; }
 

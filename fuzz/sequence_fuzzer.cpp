@@ -65,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (start + 2 <= input.size()) {
         const std::size_t feed = input.find('\n', start + 2);
         const std::string line = input.substr(start, feed - start);
-        const unsigned int begin = static_cast<unsigned char>(line[0]) % (line.size() + 2);
-        const unsigned int end = static_cast<unsigned char>(line[1]) % (line.size() + 2);
+        const auto begin =
+            static_cast<unsigned int>(static_cast<unsigned char>(line[0]) % (line.size() + 2));
+        const auto end =
+            static_cast<unsigned int>(static_cast<unsigned char>(line[1]) % (line.size() + 2));
         interpreter.parse(line, begin, end);
         checkStyle(interpreter.style());
         if (feed == std::string::npos) {

@@ -61,7 +61,7 @@ bool isSubsequence(std::string_view part, std::string_view whole) {
 // at once.
 class TagProbe : public CodeGenerator {
 public:
-    explicit TagProbe(bool masking) : CodeGenerator(chromasift::TEXT), masking(masking) {
+    explicit TagProbe(bool maskTags) : CodeGenerator(chromasift::TEXT), masking(maskTags) {
         lineBreak = "\n";
     }
 
