@@ -32,9 +32,11 @@ test-native: deps native
 
 # The gates a change passes before the suites run: the formatting of every committed source file,
 # static analysis, and the native suite in a Debug build under ASan and UBSan (mk/hardening.mk).
-check: format-check lint test-sanitize
+# deps comes first, so that on a fresh machine the formatter and the analysers are installed. The
+# two checks alone need only their own tools, and say so when one is missing.
+check: deps format-check lint test-sanitize
 
-format-check: deps
+format-check:
 	tools/format-check.sh
 
 clean:

@@ -39,5 +39,5 @@ bench-growth:
 	    --benchmark_out_format=json $(GROWTH_ARGS)
 	bench/growth/growth-table.py $(GROWTH_BUILD)/growth.json
 
-lint: deps configure
+lint: configure
 	JOBS=$(JOBS) tools/lint.sh $(BUILD)

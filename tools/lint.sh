@@ -8,6 +8,14 @@ jobs=${JOBS:-$(nproc)}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
+# A missing analyser would otherwise read as a clean run.
+for tool in clang-tidy cppcheck python3; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "lint: $tool not found (bash .ci/install-deps installs it)" >&2
+        exit 1
+    fi
+done
+
 cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 sources=$(python3 -c "
 import json, sys
