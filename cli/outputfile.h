@@ -13,7 +13,11 @@ namespace chromasift::cli {
 // output named as /dev/stdout) is written with the offset and append mode it already has.
 class DescriptorBuffer : public std::streambuf {
 public:
-    explicit DescriptorBuffer(int descriptor = -1) : descriptor(descriptor) {}
+    // The put area is there from the start, so that even a write of nothing copies into real
+    // storage: memcpy takes no null pointer, whatever the count.
+    explicit DescriptorBuffer(int descriptor = -1) : descriptor(descriptor) {
+        setp(buffer.data(), buffer.data() + buffer.size());
+    }
     void attach(int newDescriptor) { descriptor = newDescriptor; }
     // Writes what waits in the buffer; false with errno telling why.
     bool flush();
