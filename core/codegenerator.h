@@ -1,17 +1,19 @@
 #ifndef CHROMASIFT_CODEGENERATOR_H
 #define CHROMASIFT_CODEGENERATOR_H
 
+#include <array>
 #include <iosfwd>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "elementstyle.h"
 #include "outputtype.h"
 
 namespace chromasift {
 
-class ParameterFields;
+class MaskTable;
+template <class Stops>
+class GeneratorOutput;
 
 // Abstract base of every output generator: settings, entry points, and the scanning loop that
 // strips escape sequences, interprets SGR and asks the generator for markup around style changes.
@@ -47,6 +49,13 @@ public:
     void setFragmentCode(bool on);
     bool getFragmentCode() const;
     void setPlainOutput(bool on);
+    // The style the next conversion starts in, ElementStyle::initial() for a new generator: a
+    // selection converted on its own starts in the style in force where it begins (see
+    // styleAfter()). Unless the style is a reset, the body opens a run in it first.
+    void setStartStyle(const ElementStyle& style);
+    // On by default: the loop remembers the tags each style change writes. Off, it interprets
+    // and tags every SGR sequence anew; the output is the same, only slower.
+    void setStyleCache(bool on);
 
     // An empty input name reads standard input; an empty output name writes standard output.
     ConversionResult generateFile(const std::string& inFileName, const std::string& outFileName);
@@ -69,8 +78,6 @@ public:
     static const std::string ColorMagenta;
     static const std::string ColorCyan;
     static const std::string ColorWhite;
-    static const unsigned char valuerange[6];
-    static const unsigned char basic16[48];
 
 protected:
     explicit CodeGenerator(OutputType type);
@@ -91,21 +98,24 @@ protected:
     ElementStyle currentStyle;
     OutputType outputType;
     bool plainOutput = false;
+    // Set by setStartStyle(): the body opens the run of currentStyle before the text.
+    bool opensStartRun = false;
 
 private:
-    class Scanner;
+    template <class Stops>
+    friend class GeneratorOutput;
 
     // Runs header, body and footer over the two streams and reports how they ended.
     ConversionResult convert(std::istream& in, std::ostream& out);
     // convert() into the named file, or standard output for an empty name.
     ConversionResult convertToFile(std::istream& in, const std::string& outFileName);
-    void interpretSpan(std::string_view span);
-    // Applies an SGR parameter text to currentStyle; the empty text is the default, 0.
-    void interpretParameters(std::string_view parameterText);
-    // Codes 38 and 48: takes the colour's parameters that follow the code from `fields`.
-    void selectExtendedColour(bool foreground, std::string_view code, ParameterFields& fields,
-                              int& paletteIndex);
-    void setExtendedColour(bool foreground, const StyleColour& colour);
+    // What each byte of the text stands for in this format.
+    std::array<std::string, 256> maskTexts();
+    // processRootState() with the search for the bytes the format masks.
+    template <class Stops>
+    void convertLines(const MaskTable& masks);
+
+    bool styleCache = true;
 };
 
 }  // namespace chromasift

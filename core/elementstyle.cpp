@@ -2,7 +2,15 @@
 
 #include <utility>
 
+#include "palette.h"
+
 namespace chromasift {
+
+ElementStyle ElementStyle::initial() {
+    ElementStyle style;
+    style.setReset(true);
+    return style;
+}
 
 void ElementStyle::setReset(bool on) {
     reset = on;
@@ -14,12 +22,8 @@ void ElementStyle::setReset(bool on) {
     underline = false;
     blink = false;
     conceal = false;
-    // Same colours as setFgColour("#000000") and setBgColour("#ffffff"), parsed once: resets are
-    // frequent in coloured logs.
-    static const StyleColour black("#000000");
-    static const StyleColour white("#ffffff");
-    fgColour = black;
-    bgColour = white;
+    fgColour = palette::defaultForeground();
+    bgColour = palette::defaultBackground();
     fgColourID = 0;
     bgColourID = -1;
     // Colours are black on white now, so a later negative-image code must swap them again.

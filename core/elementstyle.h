@@ -12,6 +12,8 @@ namespace chromasift {
 class ElementStyle {
 public:
     ElementStyle() = default;
+    // The style a document starts in: reset, black on white.
+    static ElementStyle initial();
 
     bool isBold() const { return bold; }
     bool isItalic() const { return italic; }

@@ -313,7 +313,9 @@ void RtfGenerator::printBody() {
 
 void RtfGenerator::printRuns() {
     // Every group the body opens is closed again, so the document balances on its own also when
-    // a reused generator starts, or the input ends, inside a styled run.
+    // a reused generator starts, or the input ends, inside a styled run. The run a start style
+    // opens is this one.
+    opensStartRun = false;
     if (!currentStyle.isReset()) {
         *outStream << getOpenTag();
     }

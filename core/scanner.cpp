@@ -1,4 +1,33 @@
+// The scanning loop and the escape-sequence grammar it follows: every conversion, the strip
+// path and the run scanner walk text through this one loop.
+//
+// Where this system deliberately differs from ECMA-48 and from DEC terminals, and why:
+// - No sequence runs past a line feed. A control sequence cut off by a byte outside its grammar
+//   (a line feed, another ESC, a control or high byte) ends there: what was read is removed and
+//   scanning resumes at that byte. Terminals would execute the control and go on; here lines
+//   convert one at a time, in memory bounded by the longest line.
+// - An OSC (ESC "]") ends with ST (ESC "\\") or, as xterm allows, BEL, on the same line. Without
+//   one only the ESC is removed and the rest stays text: a terminal would swallow the rest of
+//   the output, and losing text is worse than showing a stray title.
+// - The 8-bit C1 controls (0x9b for CSI, 0x9d for OSC) are not recognised: those bytes are
+//   parts of UTF-8 characters far more often.
+// - Only SGR changes anything. Every other sequence (cursor movement, erasing, modes) is
+//   removed without effect and carriage returns stay text: there is no screen to move on.
+// - A control sequence with a private marker ("<", "=", ">", "?") or with intermediate bytes
+//   is no SGR, whatever its final byte.
+// - In the parameters, empty fields are skipped except a trailing one ("1;;31" is "1;31",
+//   ECMA-48 would read a 0 between), a field that is no number repeats the code before it, and
+//   numbers are read as stream extraction reads them ("1x" is 1). Logs in the wild rely on none
+//   of the standard readings, and these match the conversions people have kept.
+// - Codes drawn: 0, 1, 3, 4, 5, 6, 7, 8, 21 (underline, not bold off), 22-25, 27, 28, 30-39
+//   and 40-49 with 38 and 48 in both notations; ':' sub-parameters are read in 38 and 48 only,
+//   with or without the colour-space field. Others (faint, crossed out, the bright 90-97 and
+//   100-107) are skipped: the formats have no faithful way to show them.
 #include "scanner.h"
+
+#include "generatoroutput.h"
+#include "runevents.h"
+#include "sgrinterpreter.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -78,76 +107,48 @@ constexpr bool isPrivateMarker(unsigned char c) {
 
 }  // namespace
 
-CodeGenerator::Scanner::Scanner(CodeGenerator& generator, std::ostream& stream)
-    : generator(generator), masks(masksOf(generator)), maskedStops(masks), out(stream) {
+template <class Consumer>
+Scanner<Consumer>::Scanner(Consumer& consumer, const ElementStyle& start, ScanOptions options)
+    : consumer(consumer), options(options) {
     bool added = false;
-    current = enter(generator.currentStyle, added);
+    current = enter(start, added);
 }
 
-std::array<std::string, 256> CodeGenerator::Scanner::masksOf(CodeGenerator& generator) {
-    std::array<std::string, 256> texts;
-    for (int c = 0; c < 256; ++c) {
-        if (c != ESC) {
-            // Lines never hold their line feed, so within a run of whole lines a line feed
-            // stands for the line break.
-            texts[static_cast<std::size_t>(c)] =
-                c == '\n' ? generator.lineBreak
-                          : generator.maskCharacter(static_cast<unsigned char>(c));
-        }
-    }
-    return texts;
-}
-
-void CodeGenerator::Scanner::scan(std::string_view text) {
+template <class Consumer>
+void Scanner<Consumer>::scan(std::string_view text) {
     oscUnterminatedBefore = 0;
     // Stripping, the most common conversion, gets a loop without the SGR code in it.
-    const bool interprets = !generator.plainOutput;
-    if (masks.onlyEscapeSpecial()) {
-        if (interprets) {
-            scanWith<true>(text, EscapeStops());
-        } else {
-            scanWith<false>(text, EscapeStops());
-        }
-    } else if (interprets) {
-        scanWith<true>(text, maskedStops);
+    if (options.interpretsSgr) {
+        scanWith<true>(text);
     } else {
-        scanWith<false>(text, maskedStops);
+        scanWith<false>(text);
     }
 }
 
-void CodeGenerator::Scanner::finish() {
-    out.flush();
-    generator.currentStyle = styles.style(current);
-}
-
-template <bool Interprets, class Stops>
-void CodeGenerator::Scanner::scanWith(std::string_view text, const Stops& stops) {
+template <class Consumer>
+template <bool Interprets>
+void Scanner<Consumer>::scanWith(std::string_view text) {
     const char* const bytes = text.data();
     const std::size_t length = text.size();
     std::size_t i = 0;
     while (i < length) {
-        i = out.copyUntil(bytes, i, length, stops);
+        i = consumer.text(bytes, i, length);
         if (i == length) {
             break;
         }
-        if (!Stops::escapeOnly && bytes[i] != static_cast<char>(ESC)) {
-            // Masked bytes often come in runs (RTF masks digits): the rest of a run is found
-            // here rather than by searching again.
-            do {
-                out.appendBlocks(masks.text(static_cast<unsigned char>(bytes[i])));
-                ++i;
-            } while (i < length && masks.masked(static_cast<unsigned char>(bytes[i])));
-            continue;
-        }
         // Control sequences are nearly every sequence of a coloured log: removed inline.
-        i = length - i > 1 && bytes[i + 1] == '[' ? removeControlSequence<Interprets>(text, i)
-                                                  : removeEscape(text, i);
+        const std::size_t resume = length - i > 1 && bytes[i + 1] == '['
+                                       ? removeControlSequence<Interprets>(text, i)
+                                       : removeEscape(text, i);
+        consumer.removed(i, resume - i);
+        i = resume;
     }
 }
 
+template <class Consumer>
 template <bool Interprets>
-inline std::size_t CodeGenerator::Scanner::removeControlSequence(std::string_view line,
-                                                                 std::size_t escape) {
+inline std::size_t Scanner<Consumer>::removeControlSequence(std::string_view line,
+                                                            std::size_t escape) {
     // ECMA-48 5.4: parameter bytes, intermediate bytes, one final byte.
     const unsigned char* const text = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t length = line.size();
@@ -172,7 +173,8 @@ inline std::size_t CodeGenerator::Scanner::removeControlSequence(std::string_vie
     return j;  // cut off: what was read goes, scanning resumes at the byte that broke it
 }
 
-std::size_t CodeGenerator::Scanner::removeEscape(std::string_view line, std::size_t escape) {
+template <class Consumer>
+std::size_t Scanner<Consumer>::removeEscape(std::string_view line, std::size_t escape) {
     const unsigned char* const text = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t length = line.size();
     if (escape + 1 >= length) {
@@ -212,14 +214,15 @@ std::size_t CodeGenerator::Scanner::removeEscape(std::string_view line, std::siz
     return escape + 1;
 }
 
-void CodeGenerator::Scanner::applySgrAt(std::string_view text, std::size_t escape,
-                                        std::size_t final) {
+template <class Consumer>
+void Scanner<Consumer>::applySgrAt(std::string_view text, std::size_t escape, std::size_t final) {
     if (final > escape + 2 && isPrivateMarker(static_cast<unsigned char>(text[escape + 2]))) {
         return;
     }
     const std::string_view parameters = text.substr(escape + 2, final - escape - 2);
     StyleTable::Key key;
-    if (!StyleTable::makeKey(parameters, text.size() - (escape + 2), key)) {
+    if (!options.remembersTransitions ||
+        !StyleTable::makeKey(parameters, text.size() - (escape + 2), key)) {
         learnSgr(nullptr, parameters);
         return;
     }
@@ -227,8 +230,8 @@ void CodeGenerator::Scanner::applySgrAt(std::string_view text, std::size_t escap
     applySgr(key, parameters);
 }
 
-inline void CodeGenerator::Scanner::applySgr(const StyleTable::Key& key,
-                                             std::string_view parameters) {
+template <class Consumer>
+inline void Scanner<Consumer>::applySgr(const StyleTable::Key& key, std::string_view parameters) {
     const StyleTable::Transition* const known = styles.find(key);
     if (!known) {
         learnSgr(&key, parameters);
@@ -236,62 +239,76 @@ inline void CodeGenerator::Scanner::applySgr(const StyleTable::Key& key,
     }
     const bool anyStyle = key.from() == StyleTable::AnyStyle;
     if (anyStyle) {
-        out.appendBlocks(styles.closeTag(current));
+        consumer.markup(styles.closeTag(current));
     }
     if (known->textFits()) {
-        out.appendFixed<StyleTable::Transition::TextCapacity>(known->text, known->textLength);
+        consumer.markupFixed(known->text, known->textLength);
     } else {
         if (!anyStyle) {
-            out.appendBlocks(styles.closeTag(current));
+            consumer.markup(styles.closeTag(current));
         }
-        out.appendBlocks(styles.openTag(known->to));
+        consumer.markup(styles.openTag(known->to));
     }
-    current = known->to;
+    changeTo(known->to);
 }
 
-inline void CodeGenerator::Scanner::applyReset(std::string_view parameters) {
-    if (resetGeneration != styles.generation()) {
+template <class Consumer>
+inline void Scanner<Consumer>::applyReset(std::string_view parameters) {
+    if (!options.remembersTransitions || resetGeneration != styles.generation()) {
         learnReset(parameters);
         return;
     }
-    out.appendBlocks(styles.closeTag(current));
-    out.appendBlocks(styles.openTag(resetStyle));
-    current = resetStyle;
+    consumer.markup(styles.closeTag(current));
+    consumer.markup(styles.openTag(resetStyle));
+    changeTo(resetStyle);
 }
 
-void CodeGenerator::Scanner::learnReset(std::string_view parameters) {
+template <class Consumer>
+void Scanner<Consumer>::learnReset(std::string_view parameters) {
     learnSgr(nullptr, parameters);
     resetStyle = current;
     resetGeneration = styles.generation();
 }
 
-void CodeGenerator::Scanner::learnSgr(const StyleTable::Key* key, std::string_view parameters) {
+template <class Consumer>
+void Scanner<Consumer>::learnSgr(const StyleTable::Key* key, std::string_view parameters) {
     // Closed first: entering a new style may start the table afresh.
-    out.appendBlocks(styles.closeTag(current));
-    generator.currentStyle = styles.style(current);
-    generator.interpretParameters(parameters);
+    consumer.markup(styles.closeTag(current));
+    ElementStyle next = styles.style(current);
+    interpretSgr(next, parameters);
     bool added = false;
-    const StyleTable::Id next = enter(generator.currentStyle, added);
+    const StyleTable::Id id = enter(next, added);
     // A change into a style met for the first time is remembered only when it comes again: a
     // log of 24-bit colours brings a new style with nearly every sequence, and remembering each
     // would push out the changes that do repeat. Only adding a style can start the table afresh,
     // which would leave the key's style behind, so a change into a known one is safe to keep.
     if (key && !added) {
-        styles.remember(*key, next);
+        styles.remember(*key, id);
     }
-    current = next;
-    out.appendBlocks(styles.openTag(current));
+    consumer.markup(styles.openTag(id));
+    changeTo(id);
 }
 
-StyleTable::Id CodeGenerator::Scanner::enter(const ElementStyle& style, bool& added) {
+template <class Consumer>
+inline void Scanner<Consumer>::changeTo(StyleTable::Id next) {
+    current = next;
+    consumer.styleChanged(styles.style(next));
+}
+
+template <class Consumer>
+StyleTable::Id Scanner<Consumer>::enter(const ElementStyle& style, bool& added) {
     const StyleTable::Id id = styles.intern(style, added);
     if (added && !style.isReset()) {
-        // Tags are built from the generator's current style.
-        generator.currentStyle = style;
-        generator.writeOpenTag(openTag);
-        styles.setTags(id, openTag, generator.getCloseTag());
+        consumer.describe(style, openTag, closeTag);
+        styles.setTags(id, openTag, closeTag);
     }
     return id;
 }
+
+// The consumers of the core; a new one adds its line here.
+template class Scanner<GeneratorOutput<EscapeStops>>;
+template class Scanner<GeneratorOutput<MaskedStops>>;
+template class Scanner<RunEvents>;
+template class Scanner<StyleEvents>;
 
 }  // namespace chromasift

@@ -1,39 +1,61 @@
+// The scanning loop: finds the escape sequences of a text and the text between them, asks the
+// SGR interpreter for the style each SGR sequence gives, and reports all of it to a consumer.
 #ifndef CHROMASIFT_SCANNER_H
 #define CHROMASIFT_SCANNER_H
 
-#include <array>
 #include <cstddef>
-#include <ostream>
 #include <string>
 #include <string_view>
 
-#include "codegenerator.h"
-#include "masktable.h"
-#include "outputbuffer.h"
+#include "elementstyle.h"
 #include "styletable.h"
 
 namespace chromasift {
 
-// The scanning loop of one conversion: copies or masks the text, removes escape sequences, and
-// writes the generator's tags where SGR sequences change the style.
-class CodeGenerator::Scanner {
+// How the loop treats SGR sequences.
+struct ScanOptions {
+    // False for plain output: SGR sequences are removed like any other and the style stays.
+    bool interpretsSgr = true;
+    // False turns the style table's remembered transitions off, so that every SGR sequence is
+    // interpreted on its own; the events are the same either way.
+    bool remembersTransitions = true;
+};
+
+// Scans text for a Consumer, a template parameter so that its calls are inlined into the loop.
+// Offsets are into the text given to scan(). A Consumer provides:
+//
+//   std::size_t text(const char* bytes, std::size_t from, std::size_t length)
+//       bytes[from, length) starts with text: take it up to the next ESC and return that ESC's
+//       index, or length. The consumer searches as it copies, one pass over the text.
+//   void removed(std::size_t offset, std::size_t length)
+//       bytes[offset, offset + length) were an escape sequence, or a lone ESC: not text.
+//   void styleChanged(const ElementStyle& style)
+//       an SGR sequence, the span removed() reports next, has set `style`.
+//   void describe(const ElementStyle& style, std::string& open, std::string& close)
+//       the markup of a run in `style`, a style met for the first time; empty for none.
+//   void markup(std::string_view text)
+//   void markupFixed(const char* text, std::size_t length)
+//       markup to write where the style changes, just before styleChanged(): the close of the
+//       run left, then the open of the run entered, as describe() gave them. The table keeps
+//       them with the styles and their transitions, so that a repeated sequence costs a look-up
+//       and a copy. markup()'s text can be read in whole OutputBuffer::Block blocks,
+//       markupFixed()'s for StyleTable::Transition::TextCapacity bytes.
+template <class Consumer>
+class Scanner {
 public:
-    Scanner(CodeGenerator& generator, std::ostream& out);
+    Scanner(Consumer& consumer, const ElementStyle& start, ScanOptions options);
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
 
-    // Converts a line, or a run of whole lines each ended by a line feed.
+    // Scans a line, or a run of whole lines each ended by a line feed: no sequence runs past a
+    // line feed, so a text may be scanned in pieces that end at line feeds.
     void scan(std::string_view text);
-    void appendLineBreak() { out.append(generator.lineBreak); }
-    // Writes what is buffered and leaves the generator in the style the text ended in.
-    void finish();
+    // The style in force after what was scanned.
+    const ElementStyle& style() const { return styles.style(current); }
 
 private:
-    static std::array<std::string, 256> masksOf(CodeGenerator& generator);
-
-    // Interprets is false for plain output, which ignores SGR sequences.
-    template <bool Interprets, class Stops>
-    void scanWith(std::string_view text, const Stops& stops);
+    template <bool Interprets>
+    void scanWith(std::string_view text);
     // Remove the sequence whose ESC is at `escape`; return where scanning resumes. The first
     // takes control sequences (ESC "["), the second every other sequence and a lone ESC.
     template <bool Interprets>
@@ -41,7 +63,7 @@ private:
     std::size_t removeEscape(std::string_view text, std::size_t escape);
     // The SGR sequence text[escape, final] but a reset: applied unless it is a private sequence.
     void applySgrAt(std::string_view text, std::size_t escape, std::size_t final);
-    // Writes the tags around the change the parameters of `key` make.
+    // Enters the style the parameters of `key` lead to.
     void applySgr(const StyleTable::Key& key, std::string_view parameters);
     // applySgr() for "ESC[m" and "ESC[0m", the most frequent sequences of coloured logs: they lead
     // to the same style from every style, which is kept at hand.
@@ -49,21 +71,22 @@ private:
     // applyReset() for the first reset since the table started: interprets it and keeps the style.
     void learnReset(std::string_view parameters);
     // applySgr() for a change not in the table yet; `key` is null when the parameters are too
-    // long to be remembered.
+    // long to be remembered, or transitions are not remembered.
     void learnSgr(const StyleTable::Key* key, std::string_view parameters);
-    // The id of `style`, with its tags when it is new; `added` tells whether it is.
+    // The id of `style`, with its markup when it is new; `added` tells whether it is.
     StyleTable::Id enter(const ElementStyle& style, bool& added);
+    void changeTo(StyleTable::Id next);
 
-    CodeGenerator& generator;
-    MaskTable masks;
-    MaskedStops maskedStops;
-    OutputBuffer out;
+    Consumer& consumer;
+    ScanOptions options;
     StyleTable styles;
     StyleTable::Id current = 0;
     // The style a reset leads to, valid while the table's generation is resetGeneration.
     StyleTable::Id resetStyle = StyleTable::NoStyle;
     std::size_t resetGeneration = ~std::size_t{0};
-    std::string openTag;  // the storage of every new style's open tag, reused
+    // The storage of every new style's markup, reused.
+    std::string openTag;
+    std::string closeTag;
     // Within the text being scanned: an OSC that starts before this position has no terminator.
     std::size_t oscUnterminatedBefore = 0;
 };

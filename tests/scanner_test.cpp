@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "differentialcorpus.h"
 #include "html32generator.h"
 #include "htmlgenerator.h"
 #include "masktable.h"
@@ -59,64 +62,10 @@ public:
     }
 };
 
-// Sequences of every kind the table treats apart: short and long parameter texts, texts that
-// start with a reset (remembered for every style at once), private and non-SGR sequences, and
-// more distinct 24-bit colours than the style table holds, so that it starts afresh.
-std::string randomSgrText(std::mt19937& random, int sequences) {
-    static const std::vector<std::string> fixed = {"0",
-                                                   "",
-                                                   "1",
-                                                   "01;31",
-                                                   "00;33",
-                                                   "0;1;4",
-                                                   "000;7",
-                                                   "00000000;1",
-                                                   "0000000001",
-                                                   "0000000",
-                                                   "31",
-                                                   "32;1",
-                                                   "7",
-                                                   "27",
-                                                   "39;49",
-                                                   "3",
-                                                   "23",
-                                                   "4;24",
-                                                   "38;5;208",
-                                                   "48;5;17",
-                                                   "38:2::9:8:7",
-                                                   "?25",
-                                                   "1;38;2;1;2;3;48;2;4;5;6",
-                                                   "01;38;5;100;48;5;200;4",
-                                                   "5",
-                                                   "8",
-                                                   "22",
-                                                   "0;38;2;255;255;255"};
-    static const std::string text = "ab<&\"@\t9{}\\\xc3\xa9";
-    std::string out;
-    for (int k = 0; k < sequences; ++k) {
-        const unsigned choice = random() % 10;
-        if (choice < 3) {
-            out += "\x1b[38;2;" + std::to_string(random() % 256) + ";" +
-                   std::to_string(random() % 256) + ";" + std::to_string(random() % 256) + "m";
-        } else if (choice == 3) {
-            out += "\x1b[K";
-        } else {
-            out += "\x1b[" + fixed[random() % fixed.size()] + "m";
-        }
-        for (unsigned n = random() % 4; n > 0; --n) {
-            out += text[random() % text.size()];
-        }
-        if (random() % 8 == 0) {
-            out += '\n';
-        }
-    }
-    return out + '\n';
-}
-
 template <class Generator>
 void expectTransitionsMatchTheInterpreter() {
     std::mt19937 random(1222);
-    const std::string input = randomSgrText(random, 60000);
+    const std::string input = differential::randomSgrText(random, 60000);
     Interpreting<Generator> fast;
     fast.setFragmentCode(true);
     Interpreting<Generator> slow;
@@ -137,6 +86,41 @@ TEST(StyleTransitions, CarryOverToTheNextConversion) {
     Interpreting<RecordingGenerator> slow;
     for (const std::string input : {"\x1b[1;38;2;1;2;3mx\n", "y\x1b[4mz\n", "\x1b[0mw\n"}) {
         EXPECT_EQ(fast.generateString(input), slow.convertOneByOne(input));
+    }
+}
+
+// Every generator the tests know, each made afresh for one conversion.
+std::vector<std::pair<std::string, std::function<std::unique_ptr<CodeGenerator>()>>> generators() {
+    return {
+        {"html", [] { return std::make_unique<HtmlGenerator>(); }},
+        {"html32", [] { return std::make_unique<Html32Generator>(); }},
+        {"rtf", [] { return std::make_unique<RtfGenerator>(); }},
+        {"rtf utf-8",
+         [] {
+             auto rtf = std::make_unique<RtfGenerator>();
+             rtf->setEncoding("utf-8");
+             return rtf;
+         }},
+        {"recording", [] { return std::make_unique<RecordingGenerator>(); }},
+        {"text", [] { return std::make_unique<PlaintextGenerator>(); }},
+        {"strip",
+         [] {
+             auto text = std::make_unique<PlaintextGenerator>();
+             text->setPlainOutput(true);
+             return text;
+         }},
+    };
+}
+
+TEST(StyleCache, OffGivesTheSameBytes) {
+    for (const differential::Input& input : differential::inputs()) {
+        for (const auto& [name, make] : generators()) {
+            const auto cached = make();
+            const auto uncached = make();
+            uncached->setStyleCache(false);
+            ASSERT_EQ(cached->generateString(input.text), uncached->generateString(input.text))
+                << name << " on " << input.name;
+        }
     }
 }
 

@@ -1,0 +1,76 @@
+// The scanning loop's consumer for a generator: copies and masks the text into the output and
+// writes the generator's tags where the style changes.
+#ifndef CHROMASIFT_GENERATOROUTPUT_H
+#define CHROMASIFT_GENERATOROUTPUT_H
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "codegenerator.h"
+#include "elementstyle.h"
+#include "masktable.h"
+#include "outputbuffer.h"
+#include "styletable.h"
+
+namespace chromasift {
+
+// Stops is EscapeStops when the generator masks no byte, MaskedStops otherwise.
+template <class Stops>
+class GeneratorOutput {
+public:
+    GeneratorOutput(CodeGenerator& generator, const MaskTable& masks, std::ostream& out)
+        : generator(generator), masks(masks), stops(makeStops(masks)), out(out) {}
+
+    std::size_t text(const char* bytes, std::size_t from, std::size_t length) {
+        for (;;) {
+            from = out.copyUntil(bytes, from, length, stops);
+            if (Stops::escapeOnly || from == length ||
+                bytes[from] == static_cast<char>(MaskTable::Escape)) {
+                return from;
+            }
+            // Masked bytes often come in runs (RTF masks digits): the rest of a run is found
+            // here rather than by searching again.
+            do {
+                out.appendBlocks(masks.text(static_cast<unsigned char>(bytes[from])));
+                ++from;
+            } while (from < length && masks.masked(static_cast<unsigned char>(bytes[from])));
+        }
+    }
+    void removed(std::size_t, std::size_t) {}
+    void styleChanged(const ElementStyle&) {}
+    // The generator's tags read its current style.
+    void describe(const ElementStyle& style, std::string& open, std::string& close) {
+        generator.currentStyle = style;
+        generator.writeOpenTag(open);
+        close = generator.getCloseTag();
+    }
+    void markup(std::string_view text) { out.appendBlocks(text); }
+    void markupFixed(const char* text, std::size_t length) {
+        out.appendFixed<StyleTable::Transition::TextCapacity>(text, length);
+    }
+
+    // Text of the generator's own, outside the scanned input: a line break, an opening tag.
+    void append(const std::string& text) { out.append(text); }
+    void flush() { out.flush(); }
+
+private:
+    static Stops makeStops(const MaskTable& masks) {
+        if constexpr (std::is_same_v<Stops, MaskedStops>) {
+            return MaskedStops(masks);
+        } else {
+            return Stops();
+        }
+    }
+
+    CodeGenerator& generator;
+    const MaskTable& masks;
+    Stops stops;
+    OutputBuffer out;
+};
+
+}  // namespace chromasift
+
+#endif

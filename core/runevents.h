@@ -1,0 +1,55 @@
+// The scanning loop's consumers behind scanRuns() and styleAfter(): they find the text's end
+// at the next ESC and keep no markup.
+#ifndef CHROMASIFT_RUNEVENTS_H
+#define CHROMASIFT_RUNEVENTS_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "elementstyle.h"
+#include "masktable.h"
+#include "runscanner.h"
+
+namespace chromasift {
+
+// Passes runs and removed spans on to a RunConsumer.
+class RunEvents {
+public:
+    RunEvents(RunConsumer& consumer, const ElementStyle& start)
+        : consumer(consumer), style(start) {}
+
+    std::size_t text(const char* bytes, std::size_t from, std::size_t length) {
+        const std::size_t stop = EscapeStops().next(bytes, from, length);
+        if (stop > from) {
+            consumer.run(from, stop - from, style);
+        }
+        return stop;
+    }
+    void removed(std::size_t offset, std::size_t length) { consumer.removed(offset, length); }
+    void styleChanged(const ElementStyle& next) { style = next; }
+    void describe(const ElementStyle&, std::string&, std::string&) {}
+    void markup(std::string_view) {}
+    void markupFixed(const char*, std::size_t) {}
+
+private:
+    RunConsumer& consumer;
+    ElementStyle style;
+};
+
+// Takes the text without a look at it: only the style matters.
+class StyleEvents {
+public:
+    std::size_t text(const char* bytes, std::size_t from, std::size_t length) {
+        return EscapeStops().next(bytes, from, length);
+    }
+    void removed(std::size_t, std::size_t) {}
+    void styleChanged(const ElementStyle&) {}
+    void describe(const ElementStyle&, std::string&, std::string&) {}
+    void markup(std::string_view) {}
+    void markupFixed(const char*, std::size_t) {}
+};
+
+}  // namespace chromasift
+
+#endif
