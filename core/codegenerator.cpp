@@ -48,7 +48,7 @@ public:
 // bounded by the longest line.
 class LineReader {
 public:
-    explicit LineReader(std::istream& in) : in(in), buffer(chunkSize) {}
+    explicit LineReader(std::istream& input) : in(input), buffer(chunkSize) {}
 
     bool next(std::string_view& line) {
         for (;;) {

@@ -21,8 +21,8 @@ namespace chromasift {
 template <class Stops>
 class GeneratorOutput {
 public:
-    GeneratorOutput(CodeGenerator& generator, const MaskTable& masks, std::ostream& out)
-        : generator(generator), masks(masks), stops(makeStops(masks)), out(out) {}
+    GeneratorOutput(CodeGenerator& owner, const MaskTable& table, std::ostream& stream)
+        : generator(owner), masks(table), stops(makeStops(table)), out(stream) {}
 
     std::size_t text(const char* bytes, std::size_t from, std::size_t length) {
         for (;;) {

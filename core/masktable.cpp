@@ -30,9 +30,9 @@ MaskTable::MaskTable(const std::array<std::string, 256>& texts) {
     // printable ASCII, so the join that takes in the fewest of those goes first: "=" beside
     // "<" and ">" is frequent in logs, letters from 0x80 up are not.
     const auto fits = [&runs] {
-        const auto singles = static_cast<std::size_t>(std::count_if(
+        const auto ones = static_cast<std::size_t>(std::count_if(
             runs.begin(), runs.end(), [](const auto& run) { return run.first == run.second; }));
-        return singles <= Singles && runs.size() - singles <= Ranges;
+        return ones <= Singles && runs.size() - ones <= Ranges;
     };
     const auto joinCost = [&runs](std::size_t k) {
         int cost = 0;
@@ -67,20 +67,20 @@ MaskTable::MaskTable(const std::array<std::string, 256>& texts) {
     }
 }
 
-MaskedStops::MaskedStops(const MaskTable& masks) : masks(masks) {
+MaskedStops::MaskedStops(const MaskTable& table) : masks(table) {
 #if defined(__SSE2__)
     lastControl = _mm_set1_epi8(0x1f);
-    keepsControls = masks.verbatim('\n') || masks.verbatim('\t');
+    keepsControls = table.verbatim('\n') || table.verbatim('\t');
     // A byte from 0x20 up in place of one that is masked: it is no control, so never excluded.
-    verbatimControls[0] = _mm_set1_epi8(masks.verbatim('\n') ? '\n' : ' ');
-    verbatimControls[1] = _mm_set1_epi8(masks.verbatim('\t') ? '\t' : ' ');
+    verbatimControls[0] = _mm_set1_epi8(table.verbatim('\n') ? '\n' : ' ');
+    verbatimControls[1] = _mm_set1_epi8(table.verbatim('\t') ? '\t' : ' ');
     for (std::size_t k = 0; k < MaskTable::Singles; ++k) {
-        singles[k] = _mm_set1_epi8(static_cast<char>(masks.singleBytes()[k]));
+        singles[k] = _mm_set1_epi8(static_cast<char>(table.singleBytes()[k]));
     }
     for (std::size_t r = 0; r < MaskTable::Ranges; ++r) {
-        hasRanges = hasRanges || masks.rangeLows()[r] != MaskTable::Escape;
-        lows[r] = _mm_set1_epi8(static_cast<char>(masks.rangeLows()[r]));
-        spans[r] = _mm_set1_epi8(static_cast<char>(masks.rangeSpans()[r]));
+        hasRanges = hasRanges || table.rangeLows()[r] != MaskTable::Escape;
+        lows[r] = _mm_set1_epi8(static_cast<char>(table.rangeLows()[r]));
+        spans[r] = _mm_set1_epi8(static_cast<char>(table.rangeSpans()[r]));
     }
 #endif
 }

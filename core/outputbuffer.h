@@ -35,7 +35,7 @@ public:
         return offset;
     }
 
-    explicit OutputBuffer(std::ostream& out) : out(out), data(new char[Capacity + Slack]) {}
+    explicit OutputBuffer(std::ostream& stream) : out(stream), data(new char[Capacity + Slack]) {}
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 

@@ -45,8 +45,8 @@ class UnicodeEscapingBuffer : public std::streambuf {
 public:
     using ByteText = std::string (*)(unsigned char);
 
-    UnicodeEscapingBuffer(std::streambuf* target, ByteText byteText)
-        : target(target), byteText(byteText), out(new char[Capacity]) {}
+    UnicodeEscapingBuffer(std::streambuf* destination, ByteText textOfByte)
+        : target(destination), byteText(textOfByte), out(new char[Capacity]) {}
 
     // Writes what an unfinished sequence held back; the last call before the text ends.
     bool finish() {

@@ -16,8 +16,8 @@ namespace chromasift {
 // Passes runs and removed spans on to a RunConsumer.
 class RunEvents {
 public:
-    RunEvents(RunConsumer& consumer, const ElementStyle& start)
-        : consumer(consumer), style(start) {}
+    RunEvents(RunConsumer& receiver, const ElementStyle& start)
+        : consumer(receiver), style(start) {}
 
     std::size_t text(const char* bytes, std::size_t from, std::size_t length) {
         const std::size_t stop = EscapeStops().next(bytes, from, length);

@@ -108,8 +108,8 @@ constexpr bool isPrivateMarker(unsigned char c) {
 }  // namespace
 
 template <class Consumer>
-Scanner<Consumer>::Scanner(Consumer& consumer, const ElementStyle& start, ScanOptions options)
-    : consumer(consumer), options(options) {
+Scanner<Consumer>::Scanner(Consumer& receiver, const ElementStyle& start, ScanOptions settings)
+    : consumer(receiver), options(settings) {
     bool added = false;
     current = enter(start, added);
 }

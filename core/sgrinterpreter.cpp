@@ -63,7 +63,8 @@ void readDecimal(int& value, std::string_view text) {
 // sequence of millions of parameters.
 class ParameterFields {
 public:
-    explicit ParameterFields(std::string_view text) : text(text), finished(text.empty()) {}
+    explicit ParameterFields(std::string_view parameters)
+        : text(parameters), finished(parameters.empty()) {}
 
     bool next(std::string_view& field) {
         while (!finished) {
@@ -139,7 +140,7 @@ private:
 
 class Interpreter {
 public:
-    explicit Interpreter(ElementStyle& style) : style(style) {}
+    explicit Interpreter(ElementStyle& target) : style(target) {}
 
     void apply(std::string_view parameters) {
         // ECMA-48 8.3.117: an empty list means the default, 0.

@@ -14,10 +14,10 @@ class StyleColour {
 public:
     StyleColour() = default;
     explicit StyleColour(const std::string& rgb);
-    StyleColour(const std::string& red, const std::string& green, const std::string& blue);
+    StyleColour(const std::string& redText, const std::string& greenText,
+                const std::string& blueText);
     // The same colour as the text "#rrggbb" of the three components gives.
-    StyleColour(unsigned char red, unsigned char green, unsigned char blue)
-        : red(red), green(green), blue(blue) {}
+    StyleColour(unsigned char r, unsigned char g, unsigned char b) : red(r), green(g), blue(b) {}
 
     void setRGB(const std::string& rgb);
     void setRed(const std::string& text);
