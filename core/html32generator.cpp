@@ -1,8 +1,27 @@
 #include "html32generator.h"
 
+#include <string_view>
+
+#include "attributemarkup.h"
 #include "htmlmarkup.h"
 
 namespace chromasift {
+
+namespace {
+
+// Elements nested in the font element; closed in reverse order.
+constexpr AttributeMark OpenMarks[] = {
+    {&ElementStyle::isBold, "<b>"},
+    {&ElementStyle::isItalic, "<i>"},
+    {&ElementStyle::isUnderline, "<u>"},
+};
+constexpr AttributeMark CloseMarks[] = {
+    {&ElementStyle::isBold, "</b>"},
+    {&ElementStyle::isItalic, "</i>"},
+    {&ElementStyle::isUnderline, "</u>"},
+};
+
+}  // namespace
 
 Html32Generator::Html32Generator() : CodeGenerator(HTML32) {
     lineBreak = "\n";
@@ -34,15 +53,8 @@ std::string Html32Generator::getOpenTag() {
     out += "<font color=\"#";
     HtmlMarkup::appendHexColour(out, currentStyle.getFgColour());
     out += "\">";
-    if (currentStyle.isBold()) {
-        out += "<b>";
-    }
-    if (currentStyle.isItalic()) {
-        out += "<i>";
-    }
-    if (currentStyle.isUnderline()) {
-        out += "<u>";
-    }
+    putMarks(currentStyle, OpenMarks, MarkOrder::Forward,
+             [&out](std::string_view mark) { out += mark; });
     return out;
 }
 
@@ -51,15 +63,8 @@ std::string Html32Generator::getCloseTag() {
     // open tag began, closed in reverse order.
     std::string out;
     out.reserve(20);
-    if (currentStyle.isUnderline()) {
-        out += "</u>";
-    }
-    if (currentStyle.isItalic()) {
-        out += "</i>";
-    }
-    if (currentStyle.isBold()) {
-        out += "</b>";
-    }
+    putMarks(currentStyle, CloseMarks, MarkOrder::Reverse,
+             [&out](std::string_view mark) { out += mark; });
     out += "</font>";
     return out;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "attributemarkup.h"
 #include "htmlmarkup.h"
 
 namespace chromasift {
@@ -10,6 +11,15 @@ namespace chromasift {
 namespace {
 
 constexpr char Tab = '\t';
+
+// The CSS of each attribute, in the order it is written.
+constexpr AttributeMark CssMarks[] = {
+    {&ElementStyle::isBold, "font-weight:bold;"},
+    {&ElementStyle::isItalic, "font-style:italic;"},
+    {&ElementStyle::isBlink, "text-decoration:blink;"},
+    {&ElementStyle::isUnderline, "text-decoration:underline;"},
+    {&ElementStyle::isConceal, "display:none;"},
+};
 
 }  // namespace
 
@@ -82,21 +92,7 @@ void HtmlGenerator::writeOpenTag(std::string& tag) {
         size = static_cast<std::size_t>(colour.writeHex(text + size) - text);
     };
     put("<span style=\"");
-    if (currentStyle.isBold()) {
-        put("font-weight:bold;");
-    }
-    if (currentStyle.isItalic()) {
-        put("font-style:italic;");
-    }
-    if (currentStyle.isBlink()) {
-        put("text-decoration:blink;");
-    }
-    if (currentStyle.isUnderline()) {
-        put("text-decoration:underline;");
-    }
-    if (currentStyle.isConceal()) {
-        put("display:none;");
-    }
+    putMarks(currentStyle, CssMarks, MarkOrder::Forward, put);
     put("color:#");
     putColour(currentStyle.getFgColour());
     put("; background-color:#");

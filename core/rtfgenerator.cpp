@@ -8,6 +8,10 @@
 #include <ostream>
 #include <streambuf>
 
+#include <string_view>
+
+#include "attributemarkup.h"
+#include "palette.h"
 #include "stringtools.h"
 
 namespace chromasift {
@@ -15,6 +19,18 @@ namespace chromasift {
 namespace {
 
 constexpr int DefaultHalfPoints = 20;
+
+// Control words inside a run's inner group; the space ends each word.
+constexpr AttributeMark OpenMarks[] = {
+    {&ElementStyle::isBold, "\\b "},
+    {&ElementStyle::isItalic, "\\i "},
+    {&ElementStyle::isUnderline, "\\ul "},
+};
+constexpr AttributeMark CloseMarks[] = {
+    {&ElementStyle::isBold, "\\b0 "},
+    {&ElementStyle::isItalic, "\\i0 "},
+    {&ElementStyle::isUnderline, "\\ul0 "},
+};
 
 // ISO 8859-1 letters written as hexadecimal escapes; other bytes from 128 up pass as they are.
 constexpr unsigned char HexEscapedLetters[] = {192, 193, 196, 200, 201, 210, 211, 214,
@@ -271,9 +287,8 @@ std::string RtfGenerator::getDocumentStart() const {
     std::string out = "{\\rtf1\\ansi\\uc0 \\deff1{\\fonttbl{\\f1\\fmodern\\fprq1\\fcharset0 ";
     out += fontName;
     out += ";}}{\\colortbl;";
-    for (const std::string* name : {&ColorBlack, &ColorRed, &ColorGreen, &ColorYellow, &ColorBlue,
-                                    &ColorMagenta, &ColorCyan, &ColorWhite}) {
-        out += getAttributes(StyleColour(*name));
+    for (int k = 0; k < palette::BasicColours; ++k) {
+        out += getAttributes(palette::basic(k));
     }
     out += "}\n";
     const PageSize& page = pageSizes.at(pageSizeName);
@@ -335,30 +350,16 @@ std::string RtfGenerator::getOpenTag() {
         appendDecimal(out, currentStyle.getBgColourID() + 1LL);
     }
     out += '{';
-    if (currentStyle.isBold()) {
-        out += "\\b ";
-    }
-    if (currentStyle.isItalic()) {
-        out += "\\i ";
-    }
-    if (currentStyle.isUnderline()) {
-        out += "\\ul ";
-    }
+    putMarks(currentStyle, OpenMarks, MarkOrder::Forward,
+             [&out](std::string_view mark) { out += mark; });
     return out;
 }
 
 std::string RtfGenerator::getCloseTag() {
     std::string out;
     out.reserve(16);
-    if (currentStyle.isBold()) {
-        out += "\\b0 ";
-    }
-    if (currentStyle.isItalic()) {
-        out += "\\i0 ";
-    }
-    if (currentStyle.isUnderline()) {
-        out += "\\ul0 ";
-    }
+    putMarks(currentStyle, CloseMarks, MarkOrder::Forward,
+             [&out](std::string_view mark) { out += mark; });
     out += "}}";
     return out;
 }
