@@ -1,22 +1,13 @@
+// CodeGenerator's settings and entry points: files, strings and streams in, the document
+// out through header, body and footer, and how the conversion ended.
 #include "codegenerator.h"
 
-#include <algorithm>
-#include <array>
-#include <cstring>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <sstream>
 #include <streambuf>
-#include <vector>
 
-#include "generatoroutput.h"
-#include "htmlgenerator.h"
-#include "masktable.h"
 #include "palette.h"
-#include "plaintextgenerator.h"
-#include "rtfgenerator.h"
-#include "scanner.h"
 #include "sgrinterpreter.h"
 #include "stringtools.h"
 
@@ -44,94 +35,7 @@ public:
     }
 };
 
-// Reads lines in large chunks; a line that spans chunks is gathered in the buffer, so memory stays
-// bounded by the longest line.
-class LineReader {
-public:
-    explicit LineReader(std::istream& input) : in(input), buffer(chunkSize) {}
-
-    bool next(std::string_view& line) {
-        for (;;) {
-            if (const void* feed = std::memchr(buffer.data() + searched, '\n', end - searched)) {
-                const std::size_t stop =
-                    static_cast<std::size_t>(static_cast<const char*>(feed) - buffer.data());
-                line = std::string_view(buffer.data() + begin, stop - begin);
-                begin = searched = stop + 1;
-                return true;
-            }
-            searched = end;
-            if (exhausted) {
-                if (begin == end) {
-                    return false;
-                }
-                line = std::string_view(buffer.data() + begin, end - begin);
-                begin = searched = end;
-                return true;
-            }
-            fill();
-        }
-    }
-
-    // Every complete line buffered from here on, line feeds included, as one block; empty when
-    // no complete line is buffered.
-    std::string_view takeCompleteLines() {
-        if (!std::memchr(buffer.data() + searched, '\n', end - searched)) {
-            searched = end;
-            return std::string_view();
-        }
-        std::size_t stop = end;
-        while (buffer[stop - 1] != '\n') {
-            --stop;
-        }
-        const std::string_view block(buffer.data() + begin, stop - begin);
-        begin = searched = stop;
-        return block;
-    }
-
-private:
-    static constexpr std::size_t chunkSize = 64 * 1024;
-
-    void fill() {
-        if (begin > 0) {
-            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
-            end -= begin;
-            searched -= begin;
-            begin = 0;
-        }
-        if (buffer.size() - end < chunkSize) {
-            buffer.resize(std::max(buffer.size() * 2, end + chunkSize));
-        }
-        const std::size_t wanted = buffer.size() - end;
-        in.read(buffer.data() + end, static_cast<std::streamsize>(wanted));
-        const std::size_t got = static_cast<std::size_t>(in.gcount());
-        end += got;
-        if (got < wanted) {
-            exhausted = true;  // end of input, or a read error the caller finds in the stream state
-        }
-    }
-
-    std::istream& in;
-    std::vector<char> buffer;
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::size_t searched = 0;
-    bool exhausted = false;
-};
-
 }  // namespace
-
-CodeGenerator* CodeGenerator::getInstance(OutputType type) {
-    switch (type) {
-        case TEXT:
-            return new PlaintextGenerator();
-        case HTML:
-            return new HtmlGenerator();
-        case RTF:
-            return new RtfGenerator();
-        default:
-            return nullptr;
-    }
-}
 
 CodeGenerator::CodeGenerator(OutputType type)
     : encodingName("none"),
@@ -281,62 +185,6 @@ ConversionResult CodeGenerator::convert(std::istream& in, std::ostream& out) {
         return OUTPUT_FAILED;
     }
     return CONVERSION_OK;
-}
-
-std::array<std::string, 256> CodeGenerator::maskTexts() {
-    std::array<std::string, 256> texts;
-    for (int c = 0; c < 256; ++c) {
-        if (c != ESC) {
-            // Lines never hold their line feed, so within a run of whole lines a line feed
-            // stands for the line break.
-            texts[static_cast<std::size_t>(c)] =
-                c == '\n' ? lineBreak : maskCharacter(static_cast<unsigned char>(c));
-        }
-    }
-    return texts;
-}
-
-void CodeGenerator::processRootState() {
-    const MaskTable masks(maskTexts());
-    if (masks.onlyEscapeSpecial()) {
-        convertLines<EscapeStops>(masks);
-    } else {
-        convertLines<MaskedStops>(masks);
-    }
-}
-
-template <class Stops>
-void CodeGenerator::convertLines(const MaskTable& masks) {
-    LineReader reader(*inStream);
-    GeneratorOutput<Stops> output(*this, masks, *outStream);
-    ScanOptions options;
-    options.interpretsSgr = !plainOutput;
-    options.remembersTransitions = styleCache;
-    if (opensStartRun && !currentStyle.isReset()) {
-        output.append(getOpenTag());
-    }
-    opensStartRun = false;
-    Scanner<GeneratorOutput<Stops>> scanner(output, currentStyle, options);
-    // Every complete line buffered converts in one go: no sequence runs past a line feed. Only
-    // the last line of an input that does not end in a line feed comes on its own.
-    std::string_view line;
-    // Once the output has failed (a full disk, a closed pipe) nothing more can be written, and
-    // reading on would keep an endless input going.
-    while (!outStream->fail()) {
-        const std::string_view block = reader.takeCompleteLines();
-        if (!block.empty()) {
-            scanner.scan(block);
-            continue;
-        }
-        if (!reader.next(line)) {
-            break;
-        }
-        scanner.scan(line);
-        output.append(lineBreak);
-    }
-    output.flush();
-    currentStyle = scanner.style();
-    outStream->flush();
 }
 
 bool CodeGenerator::parseSequence(const std::string& line, unsigned int begin, unsigned int end) {

@@ -1,0 +1,65 @@
+// The line reader: chunks of 64 KiB read into one buffer, which grows only for a line longer
+// than what it holds.
+#include "linereader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace chromasift {
+
+bool LineReader::next(std::string_view& line) {
+    for (;;) {
+        if (const void* feed = std::memchr(buffer.data() + searched, '\n', end - searched)) {
+            const std::size_t stop =
+                static_cast<std::size_t>(static_cast<const char*>(feed) - buffer.data());
+            line = std::string_view(buffer.data() + begin, stop - begin);
+            begin = searched = stop + 1;
+            return true;
+        }
+        searched = end;
+        if (exhausted) {
+            if (begin == end) {
+                return false;
+            }
+            line = std::string_view(buffer.data() + begin, end - begin);
+            begin = searched = end;
+            return true;
+        }
+        fill();
+    }
+}
+
+std::string_view LineReader::takeCompleteLines() {
+    if (!std::memchr(buffer.data() + searched, '\n', end - searched)) {
+        searched = end;
+        return std::string_view();
+    }
+    std::size_t stop = end;
+    while (buffer[stop - 1] != '\n') {
+        --stop;
+    }
+    const std::string_view block(buffer.data() + begin, stop - begin);
+    begin = searched = stop;
+    return block;
+}
+
+void LineReader::fill() {
+    if (begin > 0) {
+        std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+        end -= begin;
+        searched -= begin;
+        begin = 0;
+    }
+    if (buffer.size() - end < chunkSize) {
+        buffer.resize(std::max(buffer.size() * 2, end + chunkSize));
+    }
+    const std::size_t wanted = buffer.size() - end;
+    in.read(buffer.data() + end, static_cast<std::streamsize>(wanted));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    end += got;
+    if (got < wanted) {
+        exhausted = true;  // end of input, or a read error the caller finds in the stream state
+    }
+}
+
+}  // namespace chromasift

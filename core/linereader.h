@@ -1,0 +1,40 @@
+// Lines of an input stream in large chunks, and every complete line buffered as one block, so
+// that the scanner converts many lines in one go.
+#ifndef CHROMASIFT_LINEREADER_H
+#define CHROMASIFT_LINEREADER_H
+
+#include <cstddef>
+#include <istream>
+#include <string_view>
+#include <vector>
+
+namespace chromasift {
+
+// Reads lines in large chunks; a line that spans chunks is gathered in the buffer, so memory stays
+// bounded by the longest line.
+class LineReader {
+public:
+    explicit LineReader(std::istream& input) : in(input), buffer(chunkSize) {}
+
+    // The next line without its line feed; false at the end of the input.
+    bool next(std::string_view& line);
+    // Every complete line buffered from here on, line feeds included, as one block; empty when
+    // no complete line is buffered.
+    std::string_view takeCompleteLines();
+
+private:
+    static constexpr std::size_t chunkSize = 64 * 1024;
+
+    void fill();
+
+    std::istream& in;
+    std::vector<char> buffer;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t searched = 0;
+    bool exhausted = false;
+};
+
+}  // namespace chromasift
+
+#endif
