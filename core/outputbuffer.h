@@ -1,6 +1,7 @@
 #ifndef CHROMASIFT_OUTPUTBUFFER_H
 #define CHROMASIFT_OUTPUTBUFFER_H
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +21,8 @@ namespace chromasift {
 class OutputBuffer {
 public:
     // Short texts are kept with zero bytes after them to the end of their last block of this
-    // size, at least one block, so that appendBlocks() can copy them in fixed-size moves.
+    // size, at least one block, so that appendBlocks() can copy them in fixed-size moves. A
+    // block is one SSE2 register, the unit copyUntil() copies and searches too.
     static constexpr std::size_t Block = 16;
     static constexpr std::size_t paddedSize(std::size_t length) {
         return length / Block * Block + Block;
@@ -73,6 +75,7 @@ public:
     template <std::size_t Size>
     void appendFixed(const char* text, std::size_t length) {
         static_assert(Size <= MaxFixedCopy && Size <= Capacity, "the slack takes the rest");
+        assert(length <= Size);  // so the text always fits the buffer after makeRoom()
         makeRoom(text, length);
         std::memcpy(data.get() + size, text, Size);
         size += length;
@@ -124,6 +127,7 @@ private:
     static constexpr std::size_t Capacity = 64 * 1024;
     // What the last block of appendBlocks() or the move of appendFixed() writes past the end.
     static constexpr std::size_t Slack = MaxFixedCopy;
+    static_assert(Block <= Slack, "the last block of appendBlocks() fits the slack");
 
     // False when the text went straight to the stream, being larger than the buffer.
     bool makeRoom(const char* text, std::size_t length) {

@@ -248,8 +248,8 @@ private:
     void selectExtendedColour(bool foreground, std::string_view code, ParameterFields& fields) {
         int components[3] = {0, 0, 0};
         // ITU T.416 form with sub-parameters in one parameter: 38:5:N, 38:2:R:G:B, 38:2:CS:R:G:B.
-        if (code.find(':') != std::string_view::npos) {
-            const SubParameters sub(code);
+        const SubParameters sub(code);
+        if (sub.size() > 1) {
             if (sub.size() >= 3 && sub[1] == PaletteMode) {
                 readDecimal(paletteIndex, sub[2]);
                 selectPalette(foreground);

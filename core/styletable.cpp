@@ -5,11 +5,11 @@
 
 namespace chromasift {
 
-StyleTable::StyleTable() : ids(IdSlots), transitions(std::size_t{1} << TransitionBits) {
+StyleTable::StyleTable() : ids(IdSlots), transitions(TransitionSlots) {
     // Room for the usual tags of a full table: growing the stores while a log brings new
     // styles would copy them again and again. Untouched pages cost no memory.
     entries.reserve(MaxStyles);
-    tagText.reserve(MaxStyles * 8 * OutputBuffer::Block);
+    tagText.reserve(MaxStyles * TagBlocksPerStyle * OutputBuffer::Block);
     tagText.assign(OutputBuffer::Block, '\0');
 }
 
@@ -47,7 +47,7 @@ void StyleTable::remember(const Key& key, Id to) {
 }
 
 StyleTable::Id StyleTable::intern(const ElementStyle& style, bool& added) {
-    const std::uint64_t mixed = static_cast<std::uint64_t>(style.hash()) * 0x9e3779b97f4a7c15u;
+    const std::uint64_t mixed = static_cast<std::uint64_t>(style.hash()) * GoldenMultiplier;
     const auto hash = static_cast<std::uint32_t>(mixed >> 32);
     std::size_t slot = hash & (IdSlots - 1);
     for (; ids[slot].id != NoStyle; slot = (slot + 1) & (IdSlots - 1)) {

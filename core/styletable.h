@@ -1,6 +1,7 @@
 #ifndef CHROMASIFT_STYLETABLE_H
 #define CHROMASIFT_STYLETABLE_H
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,8 +36,10 @@ public:
         Id from() const { return static_cast<Id>(tail); }
         void setFrom(Id style) { tail = (tail >> 32 << 32) | style; }
     };
-    static constexpr std::size_t MaxKeyLength = 16;
-    // Loaded from MaxKeyLength - n on: n bytes of ones, then zeros.
+    // The two words of a key's text.
+    static constexpr std::size_t MaxKeyLength = 2 * sizeof(std::uint64_t);
+    // Loaded from MaxKeyLength - n on, for n up to MaxKeyLength: n bytes of ones, then zeros;
+    // the load reads MaxKeyLength bytes, so the last one ends at the array's end.
     static constexpr unsigned char keepFirst[2 * MaxKeyLength] = {
         0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
         0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
@@ -58,7 +61,9 @@ public:
         if (length > MaxKeyLength) {
             return false;
         }
+        assert(readable >= length);
         std::uint64_t words[2] = {0, 0};
+        static_assert(sizeof words == MaxKeyLength);
         if (readable >= sizeof words) {
             // Fixed-size loads with the bytes past the parameters masked off: a copy of variable
             // length into the words would stall the loads that read them back, and a mask
@@ -81,7 +86,9 @@ public:
     // leaves (unless it comes from AnyStyle) and the open tag of the one it enters, kept in the
     // slot when they fit, so that a repeated sequence costs one look-up and one copy.
     struct Transition {
-        // The text is copied in one fixed-size move of the whole capacity.
+        // The text is copied in one fixed-size move of the whole capacity, so the move never
+        // reads past the slot: the slot is two cache lines, the key, target and length take 32
+        // bytes of them and the text the other 96.
         static constexpr std::size_t TextCapacity = OutputBuffer::MaxFixedCopy;
 
         bool textFits() const { return textLength <= TextCapacity; }
@@ -91,6 +98,11 @@ public:
         std::uint32_t textLength = 0;
         char text[TextCapacity] = {};
     };
+
+    static constexpr std::size_t TransitionBytes = 128;
+    static_assert(sizeof(Transition) == TransitionBytes, "a slot is two whole cache lines");
+    static_assert(sizeof(Transition::text) == Transition::TextCapacity,
+                  "the fixed move of the text stays inside the slot");
 
     // The transition of `key`, or null when it is not known yet.
     const Transition* find(const Key& key) const {
@@ -125,16 +137,28 @@ private:
         TagPlace closeTag;
     };
 
+    // Odd multipliers that spread every bit of a word into the high bits (Fibonacci hashing
+    // with 2^64 / golden ratio, and two of xxHash's 64-bit primes).
+    static constexpr std::uint64_t GoldenMultiplier = 0x9e3779b97f4a7c15u;
+    static constexpr std::uint64_t HighMultiplier = 0xc2b2ae3d27d4eb4fu;
+    static constexpr std::uint64_t TailMultiplier = 0x165667b19e3779f9u;
+
     static constexpr std::size_t MaxStyles = 4096;
-    static constexpr std::size_t IdSlots = 2 * MaxStyles;  // a power of two, half empty at most
+    static constexpr std::size_t IdSlots = 2 * MaxStyles;  // half empty at most
+    static_assert((IdSlots & (IdSlots - 1)) == 0, "slots are found by masking the hash");
     static constexpr std::size_t TransitionBits = 11;
+    static constexpr std::size_t TransitionSlots = std::size_t{1} << TransitionBits;
     // Sets of transitions: one that keeps coming back survives a while among many that do not.
     static constexpr std::size_t Ways = 2;
+    static_assert((Ways & (Ways - 1)) == 0 && TransitionSlots % Ways == 0,
+                  "a set is found by clearing the low bits of a slot");
+    // Blocks of tag text kept ready for each style: an open and a close tag of usual length.
+    static constexpr std::size_t TagBlocksPerStyle = 8;
 
     // The first slot of the key's set.
     static std::size_t setOf(const Key& key) {
-        const std::uint64_t mixed = key.low * 0x9e3779b97f4a7c15u ^ key.high * 0xc2b2ae3d27d4eb4fu ^
-                                    key.tail * 0x165667b19e3779f9u;
+        const std::uint64_t mixed =
+            key.low * GoldenMultiplier ^ key.high * HighMultiplier ^ key.tail * TailMultiplier;
         return static_cast<std::size_t>(mixed >> (64 - TransitionBits)) & ~(Ways - 1);
     }
 
