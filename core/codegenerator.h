@@ -1,3 +1,5 @@
+// The base of every output format: settings, the entry points that convert files, strings and
+// streams, and the hooks (tags, masks, header, footer) a format fills in.
 #ifndef CHROMASIFT_CODEGENERATOR_H
 #define CHROMASIFT_CODEGENERATOR_H
 

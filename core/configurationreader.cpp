@@ -1,3 +1,5 @@
+// ConfigurationReader: parses the settings file once, lines, comments and continuations, into
+// a map of lower-case names.
 #include "configurationreader.h"
 
 #include <fstream>

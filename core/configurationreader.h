@@ -1,3 +1,5 @@
+// A reader of "$name=value" settings files, read once into memory and asked by name.
+// Standard C++ only, like the rest of the core.
 #ifndef CHROMASIFT_CONFIGURATIONREADER_H
 #define CHROMASIFT_CONFIGURATIONREADER_H
 

@@ -1,3 +1,5 @@
+// DocumentStyle: the style sheet's initial values and its accessors.
+// load() reads nothing: there is no style sheet file format.
 #include "documentstyle.h"
 
 namespace chromasift {

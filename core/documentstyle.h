@@ -1,3 +1,5 @@
+// A style sheet of element styles per category of text, filled by callers through references;
+// kept for callers of the core, the conversions do not read it.
 #ifndef CHROMASIFT_DOCUMENTSTYLE_H
 #define CHROMASIFT_DOCUMENTSTYLE_H
 

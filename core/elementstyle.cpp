@@ -1,3 +1,5 @@
+// ElementStyle's state changes that are more than a setter: a reset, the negative image, the
+// style a document starts in.
 #include "elementstyle.h"
 
 #include <utility>

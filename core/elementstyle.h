@@ -1,3 +1,5 @@
+// ElementStyle: the attributes and colours in force at one point of the text, the value the
+// SGR interpreter changes and the formats' tags are built from.
 #ifndef CHROMASIFT_ELEMENTSTYLE_H
 #define CHROMASIFT_ELEMENTSTYLE_H
 

@@ -1,3 +1,5 @@
+// Html32Generator: the HTML 3.2 document frame, masks and the font, b, i and u tags of each
+// styled run.
 #include "html32generator.h"
 
 #include <string_view>

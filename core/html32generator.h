@@ -1,3 +1,5 @@
+// The HTML 3.2 format for callers of the core: presentational markup (body colours, font,
+// b, i, u) and no CSS.
 #ifndef CHROMASIFT_HTML32GENERATOR_H
 #define CHROMASIFT_HTML32GENERATOR_H
 

@@ -1,3 +1,5 @@
+// HtmlGenerator: the HTML 4.0 document frame, the masks of markup characters and the span with
+// inline CSS that opens every styled run.
 #include "htmlgenerator.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The HTML format of "Export to HTML" and the tool's -f html: one pre element, every styled run
+// a span with inline CSS.
 #ifndef CHROMASIFT_HTMLGENERATOR_H
 #define CHROMASIFT_HTMLGENERATOR_H
 

@@ -1,3 +1,5 @@
+// Pieces the two HTML formats write alike: entities, hexadecimal colours and the comment that
+// ends a document.
 #ifndef CHROMASIFT_HTMLMARKUP_H
 #define CHROMASIFT_HTMLMARKUP_H
 

@@ -1,3 +1,5 @@
+// Builds the mask table of a format and the SSE2 constants of its search; joins ranges of
+// masked bytes until they fit the search.
 #include "masktable.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// What each byte stands for in a format, asked once per conversion, and the search for the
+// bytes that do not stand for themselves, sixteen bytes at a time.
 #ifndef CHROMASIFT_MASKTABLE_H
 #define CHROMASIFT_MASKTABLE_H
 

@@ -1,3 +1,5 @@
+// The conversion loop's output buffer: text copied in runs and in fixed-size blocks, handed to
+// the stream in large writes.
 #ifndef CHROMASIFT_OUTPUTBUFFER_H
 #define CHROMASIFT_OUTPUTBUFFER_H
 

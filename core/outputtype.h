@@ -1,3 +1,5 @@
+// The output kinds and the results of a conversion; the numbers are fixed, callers and stored
+// settings use them.
 #ifndef CHROMASIFT_OUTPUTTYPE_H
 #define CHROMASIFT_OUTPUTTYPE_H
 

@@ -1,3 +1,5 @@
+// PlaintextGenerator: no header, footer, tags or masks; the text as it is.
+// Nearly all of its work is the conversion loop's.
 #include "plaintextgenerator.h"
 
 namespace chromasift {

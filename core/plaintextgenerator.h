@@ -1,3 +1,5 @@
+// The text format: every byte as it is and no markup; with plain output it is the strip path
+// of the editor's strip command and the tool's default.
 #ifndef CHROMASIFT_PLAINTEXTGENERATOR_H
 #define CHROMASIFT_PLAINTEXTGENERATOR_H
 

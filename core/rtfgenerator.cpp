@@ -1,3 +1,5 @@
+// RtfGenerator: the RTF document frame with its colour table and page size, the groups of each
+// styled run, and the decoder that writes UTF-8 text as Unicode escapes.
 #include "rtfgenerator.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The RTF format of "Export to RTF" and the tool's -f rtf: a fixed document frame around runs
+// of nested groups, UTF-8 text as Unicode escapes.
 #ifndef CHROMASIFT_RTFGENERATOR_H
 #define CHROMASIFT_RTFGENERATOR_H
 

@@ -1,3 +1,5 @@
+// StringTools: the string helpers' bodies that are not templates.
+// Number reading stays in the header, where its templates are.
 #include "stringtools.h"
 
 #include <limits>

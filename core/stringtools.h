@@ -1,3 +1,5 @@
+// String helpers of the core: case folding, splitting, trimming and number reading as stream
+// extraction reads numbers.
 #ifndef CHROMASIFT_STRINGTOOLS_H
 #define CHROMASIFT_STRINGTOOLS_H
 

@@ -1,3 +1,5 @@
+// StyleColour: reading colours from text and writing their components in each notation,
+// hexadecimal without a stream for the HTML tags.
 #include "stylecolour.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// StyleColour: an RGB colour read from text and written in the notation of each format
+// (hexadecimal for HTML, decimal for RTF, fractions).
 #ifndef CHROMASIFT_STYLECOLOUR_H
 #define CHROMASIFT_STYLECOLOUR_H
 

@@ -1,3 +1,5 @@
+// StyleTable: interning styles, storing their tags padded for block copies, remembering
+// transitions in two-way sets, and starting afresh when full.
 #include "styletable.h"
 
 #include <algorithm>

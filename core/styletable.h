@@ -1,3 +1,5 @@
+// The style cache of one conversion: the styles met with their tags, and the style each known
+// pair of a style and an SGR parameter text leads to, with the text the change writes.
 #ifndef CHROMASIFT_STYLETABLE_H
 #define CHROMASIFT_STYLETABLE_H
 

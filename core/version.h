@@ -1,3 +1,5 @@
+// The version and addresses shown by the generator comments, the plug-in's boxes and the
+// command-line tool.
 #ifndef CHROMASIFT_VERSION_H
 #define CHROMASIFT_VERSION_H
 
