@@ -115,7 +115,7 @@ private:
     std::array<std::string, 256> maskTexts();
     // processRootState() with the search for the bytes the format masks.
     template <class Stops>
-    void convertLines(const MaskTable& masks);
+    void convertLines(MaskTable&& masks);
 
     bool styleCache = true;
 };

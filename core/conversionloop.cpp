@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "codegenerator.h"
 #include "generatoroutput.h"
@@ -26,26 +27,27 @@ std::array<std::string, 256> CodeGenerator::maskTexts() {
 }
 
 void CodeGenerator::processRootState() {
-    const MaskTable masks(maskTexts());
+    MaskTable masks(maskTexts());
     if (masks.onlyEscapeSpecial()) {
-        convertLines<EscapeStops>(masks);
+        convertLines<EscapeStops>(std::move(masks));
     } else {
-        convertLines<MaskedStops>(masks);
+        convertLines<MaskedStops>(std::move(masks));
     }
 }
 
 template <class Stops>
-void CodeGenerator::convertLines(const MaskTable& masks) {
+void CodeGenerator::convertLines(MaskTable&& masks) {
     LineReader reader(*inStream);
-    GeneratorOutput<Stops> output(*this, masks, *outStream);
     ScanOptions options;
     options.interpretsSgr = !plainOutput;
     options.remembersTransitions = styleCache;
+    Scanner<GeneratorOutput<Stops>> scanner(currentStyle, options, *this, std::move(masks),
+                                            *outStream);
+    GeneratorOutput<Stops>& output = scanner.output();
     if (opensStartRun && !currentStyle.isReset()) {
         output.append(getOpenTag());
     }
     opensStartRun = false;
-    Scanner<GeneratorOutput<Stops>> scanner(output, currentStyle, options);
     // Every complete line buffered converts in one go: no sequence runs past a line feed. Only
     // the last line of an input that does not end in a line feed comes on its own.
     std::string_view line;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "codegenerator.h"
 #include "elementstyle.h"
@@ -21,8 +22,10 @@ namespace chromasift {
 template <class Stops>
 class GeneratorOutput {
 public:
-    GeneratorOutput(CodeGenerator& owner, const MaskTable& table, std::ostream& stream)
-        : generator(owner), masks(table), stops(makeStops(table)), out(stream) {}
+    GeneratorOutput(CodeGenerator& owner, MaskTable&& table, std::ostream& stream)
+        : generator(owner), masks(std::move(table)), stops(makeStops(masks)), out(stream) {}
+    GeneratorOutput(const GeneratorOutput&) = delete;
+    GeneratorOutput& operator=(const GeneratorOutput&) = delete;
 
     std::size_t text(const char* bytes, std::size_t from, std::size_t length) {
         for (;;) {
@@ -66,8 +69,8 @@ private:
     }
 
     CodeGenerator& generator;
-    const MaskTable& masks;
-    Stops stops;
+    const MaskTable masks;
+    Stops stops;  // may refer to masks
     OutputBuffer out;
 };
 

@@ -55,8 +55,7 @@ std::string Html32Generator::getOpenTag() {
     out += "<font color=\"#";
     HtmlMarkup::appendHexColour(out, currentStyle.getFgColour());
     out += "\">";
-    putMarks(currentStyle, OpenMarks, MarkOrder::Forward,
-             [&out](std::string_view mark) { out += mark; });
+    putMarks<OpenMarks>(currentStyle, [&out](std::string_view mark) { out += mark; });
     return out;
 }
 
@@ -65,8 +64,8 @@ std::string Html32Generator::getCloseTag() {
     // open tag began, closed in reverse order.
     std::string out;
     out.reserve(20);
-    putMarks(currentStyle, CloseMarks, MarkOrder::Reverse,
-             [&out](std::string_view mark) { out += mark; });
+    putMarks<CloseMarks, MarkOrder::Reverse>(currentStyle,
+                                             [&out](std::string_view mark) { out += mark; });
     out += "</font>";
     return out;
 }

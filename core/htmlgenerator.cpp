@@ -94,7 +94,7 @@ void HtmlGenerator::writeOpenTag(std::string& tag) {
         size = static_cast<std::size_t>(colour.writeHex(text + size) - text);
     };
     put("<span style=\"");
-    putMarks(currentStyle, CssMarks, MarkOrder::Forward, put);
+    putMarks<CssMarks>(currentStyle, put);
     put("color:#");
     putColour(currentStyle.getFgColour());
     put("; background-color:#");

@@ -352,16 +352,14 @@ std::string RtfGenerator::getOpenTag() {
         appendDecimal(out, currentStyle.getBgColourID() + 1LL);
     }
     out += '{';
-    putMarks(currentStyle, OpenMarks, MarkOrder::Forward,
-             [&out](std::string_view mark) { out += mark; });
+    putMarks<OpenMarks>(currentStyle, [&out](std::string_view mark) { out += mark; });
     return out;
 }
 
 std::string RtfGenerator::getCloseTag() {
     std::string out;
     out.reserve(16);
-    putMarks(currentStyle, CloseMarks, MarkOrder::Forward,
-             [&out](std::string_view mark) { out += mark; });
+    putMarks<CloseMarks>(currentStyle, [&out](std::string_view mark) { out += mark; });
     out += "}}";
     return out;
 }

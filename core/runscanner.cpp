@@ -9,15 +9,13 @@ namespace chromasift {
 RunConsumer::~RunConsumer() = default;
 
 ElementStyle scanRuns(std::string_view text, const ElementStyle& start, RunConsumer& consumer) {
-    RunEvents events(consumer, start);
-    Scanner<RunEvents> scanner(events, start, ScanOptions());
+    Scanner<RunEvents> scanner(start, ScanOptions(), consumer, start);
     scanner.scan(text);
     return scanner.style();
 }
 
 ElementStyle styleAfter(std::string_view text, const ElementStyle& start) {
-    StyleEvents events;
-    Scanner<StyleEvents> scanner(events, start, ScanOptions());
+    Scanner<StyleEvents> scanner(start, ScanOptions());
     scanner.scan(text);
     return scanner.style();
 }

@@ -108,13 +108,6 @@ constexpr bool isPrivateMarker(unsigned char c) {
 }  // namespace
 
 template <class Consumer>
-Scanner<Consumer>::Scanner(Consumer& receiver, const ElementStyle& start, ScanOptions settings)
-    : consumer(receiver), options(settings) {
-    bool added = false;
-    current = enter(start, added);
-}
-
-template <class Consumer>
 void Scanner<Consumer>::scan(std::string_view text) {
     oscUnterminatedBefore = 0;
     // Stripping, the most common conversion, gets a loop without the SGR code in it.
@@ -221,8 +214,7 @@ void Scanner<Consumer>::applySgrAt(std::string_view text, std::size_t escape, st
     }
     const std::string_view parameters = text.substr(escape + 2, final - escape - 2);
     StyleTable::Key key;
-    if (!options.remembersTransitions ||
-        !StyleTable::makeKey(parameters, text.size() - (escape + 2), key)) {
+    if (!StyleTable::makeKey(parameters, text.size() - (escape + 2), key)) {
         learnSgr(nullptr, parameters);
         return;
     }
@@ -254,7 +246,7 @@ inline void Scanner<Consumer>::applySgr(const StyleTable::Key& key, std::string_
 
 template <class Consumer>
 inline void Scanner<Consumer>::applyReset(std::string_view parameters) {
-    if (!options.remembersTransitions || resetGeneration != styles.generation()) {
+    if (resetGeneration != styles.generation()) {
         learnReset(parameters);
         return;
     }
@@ -266,8 +258,11 @@ inline void Scanner<Consumer>::applyReset(std::string_view parameters) {
 template <class Consumer>
 void Scanner<Consumer>::learnReset(std::string_view parameters) {
     learnSgr(nullptr, parameters);
-    resetStyle = current;
-    resetGeneration = styles.generation();
+    // Without the cache nothing is kept, so every reset comes back here.
+    if (options.remembersTransitions) {
+        resetStyle = current;
+        resetGeneration = styles.generation();
+    }
 }
 
 template <class Consumer>
@@ -282,7 +277,8 @@ void Scanner<Consumer>::learnSgr(const StyleTable::Key* key, std::string_view pa
     // log of 24-bit colours brings a new style with nearly every sequence, and remembering each
     // would push out the changes that do repeat. Only adding a style can start the table afresh,
     // which would leave the key's style behind, so a change into a known one is safe to keep.
-    if (key && !added) {
+    // Without the cache nothing is remembered, so every find() misses and comes back here.
+    if (key && !added && options.remembersTransitions) {
         styles.remember(*key, id);
     }
     consumer.markup(styles.openTag(id));

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "elementstyle.h"
 #include "styletable.h"
@@ -43,7 +44,14 @@ struct ScanOptions {
 template <class Consumer>
 class Scanner {
 public:
-    Scanner(Consumer& consumer, const ElementStyle& start, ScanOptions options);
+    // The consumer is made from `arguments` and lives in the scanner: its buffer and tables are
+    // then as near to the loop as the loop's own state.
+    template <class... Arguments>
+    Scanner(const ElementStyle& start, ScanOptions settings, Arguments&&... arguments)
+        : consumer(std::forward<Arguments>(arguments)...), options(settings) {
+        bool added = false;
+        current = enter(start, added);
+    }
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
 
@@ -52,6 +60,7 @@ public:
     void scan(std::string_view text);
     // The style in force after what was scanned.
     const ElementStyle& style() const { return styles.style(current); }
+    Consumer& output() { return consumer; }
 
 private:
     template <bool Interprets>
@@ -71,13 +80,13 @@ private:
     // applyReset() for the first reset since the table started: interprets it and keeps the style.
     void learnReset(std::string_view parameters);
     // applySgr() for a change not in the table yet; `key` is null when the parameters are too
-    // long to be remembered, or transitions are not remembered.
+    // long to be remembered.
     void learnSgr(const StyleTable::Key* key, std::string_view parameters);
     // The id of `style`, with its markup when it is new; `added` tells whether it is.
     StyleTable::Id enter(const ElementStyle& style, bool& added);
     void changeTo(StyleTable::Id next);
 
-    Consumer& consumer;
+    Consumer consumer;
     ScanOptions options;
     StyleTable styles;
     StyleTable::Id current = 0;
