@@ -23,7 +23,7 @@ public:
     std::string_view takeCompleteLines();
 
 private:
-    static constexpr std::size_t chunkSize = 64 * 1024;
+    static constexpr std::size_t chunkSize = std::size_t{64} * 1024;
 
     void fill();
 

@@ -12,11 +12,11 @@ MaskTable::MaskTable(const std::array<std::string, 256>& texts) {
     // Runs of consecutive bytes from 0x20 up that do not stand for themselves.
     std::vector<std::pair<int, int>> runs;
     for (int c = 0; c < 256; ++c) {
-        const std::string& text = texts[static_cast<std::size_t>(c)];
-        offsets[static_cast<std::size_t>(c)] = OutputBuffer::storePadded(store, text);
-        lengths[static_cast<std::size_t>(c)] = static_cast<std::uint32_t>(text.size());
+        const std::string& mask = texts[static_cast<std::size_t>(c)];
+        offsets[static_cast<std::size_t>(c)] = OutputBuffer::storePadded(store, mask);
+        lengths[static_cast<std::size_t>(c)] = static_cast<std::uint32_t>(mask.size());
         const bool same =
-            c != Escape && text.size() == 1 && static_cast<unsigned char>(text[0]) == c;
+            c != Escape && mask.size() == 1 && static_cast<unsigned char>(mask[0]) == c;
         isVerbatim[static_cast<std::size_t>(c)] = same;
         escapeOnly = escapeOnly && (same || c == Escape);
         if (!same && c >= 0x20) {

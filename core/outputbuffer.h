@@ -76,7 +76,7 @@ public:
     // readable for Size bytes.
     template <std::size_t Size>
     void appendFixed(const char* text, std::size_t length) {
-        static_assert(Size <= MaxFixedCopy && Size <= Capacity, "the slack takes the rest");
+        static_assert(Size <= MaxFixedCopy, "the slack takes the rest");
         assert(length <= Size);  // so the text always fits the buffer after makeRoom()
         makeRoom(text, length);
         std::memcpy(data.get() + size, text, Size);
@@ -126,10 +126,11 @@ public:
     }
 
 private:
-    static constexpr std::size_t Capacity = 64 * 1024;
+    static constexpr std::size_t Capacity = std::size_t{64} * 1024;
     // What the last block of appendBlocks() or the move of appendFixed() writes past the end.
     static constexpr std::size_t Slack = MaxFixedCopy;
     static_assert(Block <= Slack, "the last block of appendBlocks() fits the slack");
+    static_assert(MaxFixedCopy <= Capacity, "a fixed move fits an empty buffer");
 
     // False when the text went straight to the stream, being larger than the buffer.
     bool makeRoom(const char* text, std::size_t length) {

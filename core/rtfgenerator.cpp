@@ -229,7 +229,7 @@ private:
         }
     }
 
-    static constexpr std::size_t Capacity = 64 * 1024;
+    static constexpr std::size_t Capacity = std::size_t{64} * 1024;
 
     std::streambuf* target;
     ByteText byteText;

@@ -253,7 +253,7 @@ private:
             if (sub.size() >= 3 && sub[1] == PaletteMode) {
                 readDecimal(paletteIndex, sub[2]);
                 selectPalette(foreground);
-            } else if (sub.size() >= 2 && sub[1] == DirectMode) {
+            } else if (sub[1] == DirectMode) {
                 const std::size_t first = sub.size() >= 6 ? 3 : 2;
                 if (sub.size() >= first + 3) {
                     for (std::size_t k = 0; k < 3; ++k) {

@@ -168,7 +168,7 @@ TEST(ConversionLoop, HeaderAndFooterUnlessFragment) {
 TEST(ConversionLoop, LinesAndSequencesAcrossReadChunks) {
     // The reader works in 64 KiB chunks; lines and sequences that straddle a chunk end must come
     // out exactly as short ones do.
-    const std::size_t chunk = 64 * 1024;
+    const std::size_t chunk = std::size_t{64} * 1024;
     for (std::size_t offset = chunk - 8; offset <= chunk + 2; ++offset) {
         const std::string before(offset, 'x');
         const std::string input = before + "\x1b[1;31my\x1b[0m\nz";

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -13,8 +12,6 @@
 #include "testfiles.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Files of the test in a folder of their own.
 class ConfigDir : public testfiles::TempDir {

@@ -16,7 +16,8 @@ namespace differential {
 // Sequences of every kind the table treats apart: short and long parameter texts, texts that
 // start with a reset (remembered for every style at once), private and non-SGR sequences, and
 // more distinct 24-bit colours than the style table holds, so that it starts afresh.
-inline std::string randomSgrText(std::mt19937& engine, int sequences) {
+inline std::string randomSgrText(std::mt19937::result_type seed, int sequences) {
+    std::mt19937 engine(seed);
     static const std::vector<std::string> fixed = {"0",
                                                    "",
                                                    "1",
@@ -68,7 +69,8 @@ inline std::string randomSgrText(std::mt19937& engine, int sequences) {
 }
 
 // Text of the bytes the sequence grammar turns on, in short random lines.
-inline std::string randomGrammarText(std::mt19937& engine, int length) {
+inline std::string randomGrammarText(std::mt19937::result_type seed, int length) {
+    std::mt19937 engine(seed);
     const std::string alphabet = "\x1b\x1b\x1b[[]]0123;;:m?(\x07\\\n\n\nx \t";
     std::string out;
     for (int k = 0; k < length; ++k) {
@@ -85,9 +87,8 @@ struct Input {
 inline std::vector<Input> inputs() {
     namespace fs = std::filesystem;
     std::vector<Input> all;
-    std::mt19937 engine(20261223);
-    all.push_back({"random SGR", randomSgrText(engine, 20000)});
-    all.push_back({"random grammar", randomGrammarText(engine, 20000)});
+    all.push_back({"random SGR", randomSgrText(20261223, 20000)});
+    all.push_back({"random grammar", randomGrammarText(20261224, 20000)});
     const fs::path fixtures(CHROMASIFT_FIXTURES);
     for (const auto& entry : fs::directory_iterator(fixtures)) {
         if (entry.path().string().find(".color.") != std::string::npos) {

@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 
 using testfiles::readFile;
 using testfiles::TempDir;
-using testfiles::writeFile;
 
 TEST(EntryPointFaults, UnreadableInputFailsAndLeavesTheOutputAlone) {
     TempDir dir;

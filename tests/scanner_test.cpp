@@ -5,7 +5,6 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,8 +63,7 @@ public:
 
 template <class Generator>
 void expectTransitionsMatchTheInterpreter() {
-    std::mt19937 random(1222);
-    const std::string input = differential::randomSgrText(random, 60000);
+    const std::string input = differential::randomSgrText(1222, 60000);
     Interpreting<Generator> fast;
     fast.setFragmentCode(true);
     Interpreting<Generator> slow;
@@ -195,8 +193,10 @@ TEST(MaskedText, EveryByteAtEveryPlaceOfARun) {
                 continue;
             }
             const std::string run(static_cast<std::size_t>(c % 23), 'q');
-            input += run + static_cast<char>(c) + run;
-            expected += run + generator->maskCharacter(static_cast<unsigned char>(c)) + run;
+            input.append(run).append(1, static_cast<char>(c)).append(run);
+            expected.append(run)
+                .append(generator->maskCharacter(static_cast<unsigned char>(c)))
+                .append(run);
         }
         generator->setFragmentCode(true);
         const std::string body = generator->generateString(input + "\n");
@@ -221,10 +221,12 @@ TEST(MaskedText, RunsOfMaskedBytes) {
                 run += c;
                 masked += generator->maskCharacter(static_cast<unsigned char>(c));
             }
-            const std::string body =
-                generator->generateString("x" + run + "\n" + run + "\x1b[Ky" + run);
-            EXPECT_NE(body.find("x" + masked), std::string::npos) << run;
-            EXPECT_NE(body.find(masked + "y" + masked), std::string::npos) << run;
+            const std::string body = generator->generateString(
+                std::string("x").append(run).append("\n").append(run).append("\x1b[Ky").append(
+                    run));
+            EXPECT_NE(body.find(std::string("x").append(masked)), std::string::npos) << run;
+            EXPECT_NE(body.find(std::string(masked).append("y").append(masked)), std::string::npos)
+                << run;
         }
     }
 }
