@@ -76,8 +76,8 @@ TEST(Html32Generator, TagsForEachStyle) {
         {"38;5;21", "<font color=\"#0000ff\">x</font>"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(fragment(Esc + "[" + c.parameters + "mx" + Esc + "[0m"), c.run + "\n")
-            << c.parameters;
+        const std::string input = std::string(Esc).append("[").append(c.parameters).append("mx");
+        EXPECT_EQ(fragment(input + Esc + "[0m"), c.run + "\n") << c.parameters;
     }
 }
 
