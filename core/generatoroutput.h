@@ -42,6 +42,7 @@ public:
             } while (from < length && masks.masked(static_cast<unsigned char>(bytes[from])));
         }
     }
+    static constexpr bool mayForgoTransitions = false;
     void removed(std::size_t, std::size_t) {}
     void styleChanged(const ElementStyle&) {}
     // The generator's tags read its current style.

@@ -26,6 +26,7 @@ public:
         }
         return stop;
     }
+    static constexpr bool mayForgoTransitions = true;
     void removed(std::size_t offset, std::size_t length) { consumer.removed(offset, length); }
     void styleChanged(const ElementStyle& next) { style = next; }
     void describe(const ElementStyle&, std::string&, std::string&) {}
@@ -43,6 +44,7 @@ public:
     std::size_t text(const char* bytes, std::size_t from, std::size_t length) {
         return EscapeStops().next(bytes, from, length);
     }
+    static constexpr bool mayForgoTransitions = true;
     void removed(std::size_t, std::size_t) {}
     void styleChanged(const ElementStyle&) {}
     void describe(const ElementStyle&, std::string&, std::string&) {}

@@ -6,16 +6,30 @@
 
 namespace chromasift {
 
+namespace {
+
+// A scan shorter than this goes without the style cache: making the cache costs about what
+// interpreting the sequences of this much text does, and an editor asks for short scans often.
+constexpr std::size_t CachedScanBytes = std::size_t{64} * 1024;
+
+ScanOptions optionsFor(std::string_view text) {
+    ScanOptions options;
+    options.remembersTransitions = text.size() >= CachedScanBytes;
+    return options;
+}
+
+}  // namespace
+
 RunConsumer::~RunConsumer() = default;
 
 ElementStyle scanRuns(std::string_view text, const ElementStyle& start, RunConsumer& consumer) {
-    Scanner<RunEvents> scanner(start, ScanOptions(), consumer, start);
+    Scanner<RunEvents> scanner(start, optionsFor(text), consumer, start);
     scanner.scan(text);
     return scanner.style();
 }
 
 ElementStyle styleAfter(std::string_view text, const ElementStyle& start) {
-    Scanner<StyleEvents> scanner(start, ScanOptions());
+    Scanner<StyleEvents> scanner(start, optionsFor(text));
     scanner.scan(text);
     return scanner.style();
 }

@@ -213,6 +213,12 @@ void Scanner<Consumer>::applySgrAt(std::string_view text, std::size_t escape, st
         return;
     }
     const std::string_view parameters = text.substr(escape + 2, final - escape - 2);
+    if constexpr (Consumer::mayForgoTransitions) {
+        if (!options.remembersTransitions) {
+            learnSgr(nullptr, parameters);
+            return;
+        }
+    }
     StyleTable::Key key;
     if (!StyleTable::makeKey(parameters, text.size() - (escape + 2), key)) {
         learnSgr(nullptr, parameters);

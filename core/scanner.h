@@ -34,6 +34,9 @@ struct ScanOptions {
 //       an SGR sequence, the span removed() reports next, has set `style`.
 //   void describe(const ElementStyle& style, std::string& open, std::string& close)
 //       the markup of a run in `style`, a style met for the first time; empty for none.
+//   static constexpr bool mayForgoTransitions
+//       true when the consumer may turn the cache off to save making it (short scans); the loop
+//       then tests the switch at every SGR sequence. The conversions leave it false.
 //   void markup(std::string_view text)
 //   void markupFixed(const char* text, std::size_t length)
 //       markup to write where the style changes, just before styleChanged(): the close of the
@@ -48,7 +51,9 @@ public:
     // then as near to the loop as the loop's own state.
     template <class... Arguments>
     Scanner(const ElementStyle& start, ScanOptions settings, Arguments&&... arguments)
-        : consumer(std::forward<Arguments>(arguments)...), options(settings) {
+        : consumer(std::forward<Arguments>(arguments)...),
+          options(settings),
+          styles(!Consumer::mayForgoTransitions || settings.remembersTransitions) {
         bool added = false;
         current = enter(start, added);
     }

@@ -7,11 +7,14 @@
 
 namespace chromasift {
 
-StyleTable::StyleTable() : ids(IdSlots), transitions(TransitionSlots) {
-    // Room for the usual tags of a full table: growing the stores while a log brings new
-    // styles would copy them again and again. Untouched pages cost no memory.
-    entries.reserve(MaxStyles);
-    tagText.reserve(MaxStyles * TagBlocksPerStyle * OutputBuffer::Block);
+StyleTable::StyleTable(bool remembers) : ids(IdSlots) {
+    if (remembers) {
+        transitions.resize(TransitionSlots);
+        // Room for the usual tags of a full table: growing the stores while a log brings new
+        // styles would copy them again and again. Untouched pages cost no memory.
+        entries.reserve(MaxStyles);
+        tagText.reserve(MaxStyles * TagBlocksPerStyle * OutputBuffer::Block);
+    }
     tagText.assign(OutputBuffer::Block, '\0');
 }
 

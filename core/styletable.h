@@ -46,7 +46,9 @@ public:
         0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
         0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
 
-    StyleTable();
+    // Without transitions (`remembers` false) the table is cheap to make, for short scans;
+    // find() and remember() must then not be called.
+    explicit StyleTable(bool remembers = true);
 
     const ElementStyle& style(Id id) const { return entries[id].style; }
     // The tags of a style, empty until setTags() and for a reset style, which has no run to open

@@ -143,6 +143,7 @@ TEST(RunScanner, AgreesWithTheConversions) {
 }
 
 TEST(RunScanner, RestartsAtALineStartAsTheWholeScanGoesOn) {
+    // The long inputs scan with the style cache, their shorter rests without it.
     for (const differential::Input& input : differential::inputs()) {
         const std::string& text = input.text;
         const std::vector<Event> whole = eventsOf(text, ElementStyle::initial());
