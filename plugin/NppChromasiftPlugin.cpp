@@ -3,13 +3,21 @@
 #include <cstdint>
 #include <exception>
 #ifdef CHROMASIFT_UNICODE
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <new>
 #include <streambuf>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "clipboardformats.h"
 #endif
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "codegenerator.h"
@@ -19,7 +27,6 @@
 namespace chromasift::plugin {
 namespace {
 
-using HostString = std::basic_string<HostChar>;
 using HostTraits = std::char_traits<HostChar>;
 
 constexpr char PluginVersion[] = "0.1";
@@ -31,16 +38,30 @@ constexpr HostChar RtfFilter[] = HOST_TEXT("RTF file (*.rtf)\0*.rtf\0All files (
 
 NppData nppData{};
 
-FuncItem funcItem[CommandCount] = {
+#ifdef CHROMASIFT_UNICODE
+// Today's editors draw an entry without a function as a separator.
+constexpr PluginCommand Divider = nullptr;
+#else
+// Older single-byte editors show every entry as an item: a divider is one that does nothing.
+constexpr PluginCommand Divider = pfdummy;
+#endif
+
+FuncItem funcItem[] = {
     {HOST_TEXT("Strip ANSI sequences from buffer"), pfStripANSI, 0, false, nullptr},
     {HOST_TEXT("Export to HTML"), pfExportHTML, 0, false, nullptr},
     {HOST_TEXT("Export to RTF"), pfExportRTF, 0, false, nullptr},
-    {HOST_TEXT("----"), pfdummy, 0, false, nullptr},
+    {HOST_TEXT("----"), Divider, 0, false, nullptr},
     {HOST_TEXT("Help"), pfhelp, 0, false, nullptr},
     {HOST_TEXT("Chromasift website"), pfhGlowpaintweb, 0, false, nullptr},
-    {HOST_TEXT("-----"), pfdummy, 0, false, nullptr},
+    {HOST_TEXT("-----"), Divider, 0, false, nullptr},
     {HOST_TEXT("About Chromasift"), pfabout, 0, false, nullptr},
+#ifdef CHROMASIFT_UNICODE
+    // Appended: released entries keep their places, and with them their command ids.
+    {HOST_TEXT("Copy with colours"), pfCopyWithColours, 0, false, nullptr},
+#endif
 };
+
+constexpr int CommandCount = static_cast<int>(sizeof funcItem / sizeof funcItem[0]);
 
 // The texts of the boxes are ASCII, so widening is byte by byte.
 HostString hostText(const std::string& ascii) {
@@ -48,6 +69,8 @@ HostString hostText(const std::string& ascii) {
 }
 
 #ifdef CHROMASIFT_UNICODE
+constexpr unsigned int Utf8CodePage = 65001;
+
 void appendUtf8(std::string& out, std::uint32_t code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
@@ -66,15 +89,17 @@ void appendUtf8(std::string& out, std::uint32_t code) {
     }
 }
 
-// The host's wide text (UTF-16) as the core's bytes: UTF-8. A surrogate without its partner
-// becomes U+FFFD, the replacement character.
-std::string coreText(const HostChar* text) {
+// UTF-16 code units as UTF-8. A surrogate without its partner becomes U+FFFD, the replacement
+// character.
+template <typename Unit>
+std::string utf8Of(const Unit* text, std::size_t length) {
     constexpr std::uint32_t Replacement = 0xfffd;
     std::string out;
-    for (const HostChar* unit = text; *unit != 0; ++unit) {
+    const Unit* const end = text + length;
+    for (const Unit* unit = text; unit != end; ++unit) {
         const std::uint32_t code = static_cast<char16_t>(*unit);
         if (code >= 0xd800 && code < 0xdc00) {
-            const std::uint32_t next = static_cast<char16_t>(unit[1]);
+            const std::uint32_t next = unit + 1 != end ? static_cast<char16_t>(unit[1]) : 0;
             if (next >= 0xdc00 && next < 0xe000) {
                 appendUtf8(out, 0x10000 + ((code - 0xd800) << 10) + (next - 0xdc00));
                 ++unit;
@@ -88,6 +113,11 @@ std::string coreText(const HostChar* text) {
         }
     }
     return out;
+}
+
+// The host's wide text (UTF-16) as the core's bytes: UTF-8.
+std::string coreText(const HostChar* text) {
+    return utf8Of(text, HostTraits::length(text));
 }
 
 // The charset name of a Windows ANSI code page; "none" (no charset named) for one outside the
@@ -120,18 +150,33 @@ public:
     }
 };
 
+// The reason the C library gives for the last failure of a file.
+HostString systemReason(int error) {
+    return hostText(std::generic_category().message(error));
+}
+
 // The core opens files by narrow names, which cannot hold every wide path: the file is opened
-// here by its wide path, in the text mode the core uses.
-bool writeExport(CodeGenerator& generator, std::string& text, const HostChar* path) {
-    std::ofstream out(std::filesystem::path(path), std::ios::out | std::ios::trunc);
+// here by its wide path. Binary, so that the file holds the core's bytes exactly: text mode would
+// turn every line feed into CR LF. Empty when the file was written, else the reason.
+HostString writeExport(CodeGenerator& generator, std::string& text, const HostChar* path) {
+    errno = 0;
+    std::ofstream out(std::filesystem::path(path),
+                      std::ios::out | std::ios::trunc | std::ios::binary);
     if (!out) {
-        return false;
+        return HOST_TEXT("Cannot create ") + HostString(path) + HOST_TEXT(":\r\n") +
+               systemReason(errno);
     }
     DocumentBuffer document(text);
     std::istream in(&document);
+    errno = 0;
     const ConversionResult result = generator.generateStream(in, out);
     out.close();
-    return result == CONVERSION_OK && !out.fail();
+    if (result != CONVERSION_OK || out.fail()) {
+        const int error = errno;
+        return HOST_TEXT("Cannot write ") + HostString(path) + HOST_TEXT(":\r\n") +
+               (error != 0 ? systemReason(error) : HostString(HOST_TEXT("the conversion failed")));
+    }
+    return HostString();
 }
 
 // The wide interface passes the buffer's capacity along.
@@ -185,22 +230,11 @@ WindowHandle activeView() {
     return view == 0 ? nppData.mainView : nppData.secondView;
 }
 
-#ifdef CHROMASIFT_UNICODE
-// The document's encoding as the view reports it: UTF-8, or the system's ANSI code page.
-std::string documentEncoding(WindowHandle view) {
-    constexpr std::intptr_t Utf8CodePage = 65001;
-    if (send(view, SCI_GETCODEPAGE) == Utf8CodePage) {
-        return "utf-8";
-    }
-    return codePageName(hostServices().ansiCodePage());
-}
-#endif
-
-// The whole document by its length, NUL bytes included; nothing for an empty one.
-std::optional<std::string> readDocument(WindowHandle view) {
+// The whole document by its length, NUL bytes included.
+std::string readDocument(WindowHandle view) {
     const std::intptr_t length = send(view, SCI_GETLENGTH);
     if (length <= 0) {
-        return std::nullopt;
+        return std::string();
     }
     const auto size = static_cast<std::size_t>(length);
     std::string text(size + 1, '\0');
@@ -208,6 +242,42 @@ std::optional<std::string> readDocument(WindowHandle view) {
     text.resize(size);
     return text;
 }
+
+// What every conversion command opens with: the view active at its start and its document.
+struct Document {
+    WindowHandle view;
+    std::string text;
+};
+
+Document activeDocument() {
+    const WindowHandle view = activeView();
+    return {view, readDocument(view)};
+}
+
+// A generator of `type`: stripping removes the sequences, the other types interpret them.
+std::unique_ptr<CodeGenerator> newGenerator(OutputType type) {
+    std::unique_ptr<CodeGenerator> generator(CodeGenerator::getInstance(type));
+    if (generator) {
+        generator->setPlainOutput(type == TEXT);
+    }
+    return generator;
+}
+
+#ifdef CHROMASIFT_UNICODE
+bool isUtf8(WindowHandle view) {
+    return send(view, SCI_GETCODEPAGE) == static_cast<std::intptr_t>(Utf8CodePage);
+}
+
+// The document's encoding as the view reports it: UTF-8, or the system's ANSI code page.
+std::string documentEncoding(WindowHandle view) {
+    return isUtf8(view) ? "utf-8" : codePageName(hostServices().ansiCodePage());
+}
+
+// Takes the text as it is: the box for a failure of memory must not need memory.
+void showWarning(const HostChar* text, const HostChar* title) {
+    hostServices().showMessage(nppData.mainWindow, text, title, MessageBoxWarning);
+}
+#endif
 
 // Replaces the view's document. SCI_SETTEXT ends the text at its first NUL, so a text holding
 // one is rebuilt by length, as one undo step.
@@ -242,6 +312,133 @@ void proposeExportName(HostChar* name, std::size_t capacity, const HostChar* suf
     HostTraits::copy(name + nameLength, suffix, suffixLength + 1);
 }
 
+#ifdef CHROMASIFT_UNICODE
+constexpr HostChar CopyTitle[] = HOST_TEXT("Copy with colours");
+
+struct Range {
+    std::size_t start;
+    std::size_t end;
+};
+
+// Every range of the selection that holds text, in the document's order: a rectangular selection
+// is one range per line. Nothing when no text is selected.
+std::vector<Range> selectedRanges(WindowHandle view, std::size_t length) {
+    std::vector<Range> ranges;
+    const std::intptr_t count = send(view, SCI_GETSELECTIONS);
+    for (std::intptr_t index = 0; index < count; ++index) {
+        const auto selection = static_cast<std::uintptr_t>(index);
+        const auto start = send(view, SCI_GETSELECTIONNSTART, selection);
+        const auto end = send(view, SCI_GETSELECTIONNEND, selection);
+        if (start >= 0 && end > start) {
+            ranges.push_back({std::min(static_cast<std::size_t>(start), length),
+                              std::min(static_cast<std::size_t>(end), length)});
+        }
+    }
+    std::sort(ranges.begin(), ranges.end(),
+              [](const Range& a, const Range& b) { return a.start < b.start; });
+    return ranges;
+}
+
+// The line end the document uses, which joins the ranges of a selection.
+std::string_view lineEnd(WindowHandle view) {
+    switch (send(view, SCI_GETEOLMODE)) {
+        case 1:
+            return "\r";
+        case 2:
+            return "\n";
+        default:
+            return "\r\n";
+    }
+}
+
+// What is copied: the selected text in UTF-8 and the style in force where it starts.
+struct Selection {
+    std::string text;
+    ElementStyle startStyle;
+};
+
+// Reads the document in place: the editor keeps it whole while the command runs. Nothing when a
+// document in the ANSI code page cannot be converted.
+std::optional<Selection> readSelection(WindowHandle view) {
+    const std::intptr_t length = send(view, SCI_GETLENGTH);
+    const auto size = static_cast<std::size_t>(std::max<std::intptr_t>(length, 0));
+    const char* const pointer =
+        size > 0 ? reinterpret_cast<const char*>(send(view, SCI_GETCHARACTERPOINTER)) : nullptr;
+    const std::string_view document =
+        pointer ? std::string_view(pointer, size) : std::string_view();
+    std::vector<Range> ranges = selectedRanges(view, document.size());
+    if (ranges.empty()) {
+        ranges.push_back({0, document.size()});
+    }
+    Selection selection;
+    // The sequences before the selection decide its first run's style: a selection inside a red
+    // run is red.
+    ElementStyle reset;
+    reset.setReset(true);
+    selection.startStyle = styleAfter(document.substr(0, ranges.front().start), reset);
+    const std::string_view separator = lineEnd(view);
+    for (const Range& range : ranges) {
+        if (&range != &ranges.front()) {
+            selection.text += separator;
+        }
+        selection.text += document.substr(range.start, range.end - range.start);
+    }
+    if (!isUtf8(view)) {
+        // The escape sequences are ASCII in every ANSI code page, so they survive the conversion.
+        const std::optional<std::u16string> wide =
+            hostServices().toUtf16(hostServices().ansiCodePage(), selection.text);
+        if (!wide) {
+            return std::nullopt;
+        }
+        selection.text = utf8Of(wide->data(), wide->size());
+    }
+    return selection;
+}
+
+// A conversion ends every line with a line break, the last one too. A selection that ends
+// inside a line would paste one line more, so that break is taken out again: it is the last
+// one, as only closing markup follows it.
+void dropFinalBreak(std::string& converted, std::string_view lineBreak) {
+    const std::size_t at = converted.rfind(lineBreak);
+    if (at != std::string::npos) {
+        converted.erase(at, lineBreak.size());
+    }
+}
+
+// A new generator of `type` that starts in the selection's style.
+std::unique_ptr<CodeGenerator> selectionGenerator(OutputType type, const Selection& selection) {
+    std::unique_ptr<CodeGenerator> generator = newGenerator(type);
+    if (generator) {
+        generator->setEncoding("utf-8");
+        generator->setStartStyle(selection.startStyle);
+    }
+    return generator;
+}
+
+// The selection converted by `generator`, whose line break is `lineBreak`.
+std::string convertSelection(CodeGenerator& generator, const Selection& selection,
+                             std::string_view lineBreak) {
+    std::string converted = generator.generateString(selection.text);
+    if (!selection.text.empty() && selection.text.back() != '\n') {
+        dropFinalBreak(converted, lineBreak);
+    }
+    return converted;
+}
+
+// The HTML generator's body in the pre element of its page, which carries the font.
+std::string htmlFragment(CodeGenerator& generator, const Selection& selection) {
+    generator.setFragmentCode(true);
+    const std::string body = convertSelection(generator, selection, "\n");
+    const std::string header = generator.getHeader();
+    return header.substr(header.rfind("<pre")) + body + "</pre>";
+}
+
+// The bytes of UTF-16 text in the machine's order, which is the clipboard's.
+std::string bytesOf(const std::u16string& text) {
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+}
+#endif
+
 }  // namespace
 
 void pfStripANSI() {
@@ -256,7 +453,9 @@ void pfExportRTF() {
     exportFile(RTF);
 }
 
+#ifndef CHROMASIFT_UNICODE
 void pfdummy() {}
+#endif
 
 void pfhelp() {
     hostServices().showMessage(nppData.mainWindow, helpText().c_str(),
@@ -275,23 +474,27 @@ void pfabout() {
                                HOST_TEXT("About Chromasift Plugin"), MessageBoxInformation);
 }
 
+#ifdef CHROMASIFT_UNICODE
+void pfCopyWithColours() {
+    copyWithColours();
+}
+#endif
+
 // Failures of memory end the command without a change: an exception must not reach the host.
 bool cleanBuffer() try {
-    WindowHandle view = activeView();
-    const std::optional<std::string> text = readDocument(view);
-    if (!text) {
+    const Document document = activeDocument();
+    if (document.text.empty()) {
         return false;
     }
-    const std::unique_ptr<CodeGenerator> generator(CodeGenerator::getInstance(TEXT));
+    const std::unique_ptr<CodeGenerator> generator = newGenerator(TEXT);
     if (!generator) {
         return false;
     }
-    generator->setPlainOutput(true);
-    const std::string result = generator->generateString(*text);
+    const std::string result = generator->generateString(document.text);
     if (result.empty()) {
         return false;
     }
-    writeDocument(view, result);
+    writeDocument(document.view, result);
     return true;
 } catch (const std::exception&) {
     return false;
@@ -309,31 +512,54 @@ bool exportFile(OutputType type) try {
         filter = RtfFilter;
     }
     proposeExportName(fileName, HostPathLength, suffix);
-    if (saveFile(fileName, HostPathLength, filter) == 0) {
+#ifdef CHROMASIFT_UNICODE
+    // The dialog starts in the document's folder; a new document has none, and the dialog chooses.
+    HostChar folder[HostPathLength] = {};
+    send(nppData.mainWindow, NPPM_GETCURRENTDIRECTORY, HostPathLength, pointerParameter(folder));
+    folder[HostPathLength - 1] = HOST_TEXT('\0');
+    const HostChar* initialDirectory = folder[0] != 0 ? folder : nullptr;
+#else
+    const HostChar* initialDirectory = nullptr;
+#endif
+    if (saveFile(fileName, HostPathLength, filter, initialDirectory) == 0) {
         return false;
     }
     fileName[HostPathLength - 1] = HOST_TEXT('\0');
 
-    WindowHandle view = activeView();
-    std::optional<std::string> text = readDocument(view);
-    if (!text) {
+    Document document = activeDocument();
+#ifndef CHROMASIFT_UNICODE
+    if (document.text.empty()) {
         return false;
     }
-    const std::unique_ptr<CodeGenerator> generator(CodeGenerator::getInstance(type));
+#endif
+    const std::unique_ptr<CodeGenerator> generator = newGenerator(type);
     if (!generator) {
         return false;
     }
     generator->setTitle(title);
-    generator->setPlainOutput(false);
 #ifdef CHROMASIFT_UNICODE
-    generator->setEncoding(documentEncoding(view));
+    // An empty document is exported as an empty page.
+    generator->setEncoding(documentEncoding(document.view));
+    const HostString failure = writeExport(*generator, document.text, fileName);
+    if (!failure.empty()) {
+        showWarning(failure.c_str(),
+                    type == RTF ? HOST_TEXT("Export to RTF") : HOST_TEXT("Export to HTML"));
+        return false;
+    }
+    return true;
+#else
+    return writeExport(*generator, document.text, fileName);
 #endif
-    return writeExport(*generator, *text, fileName);
 } catch (const std::exception&) {
+#ifdef CHROMASIFT_UNICODE
+    showWarning(HOST_TEXT("Not enough memory to export the document."),
+                type == RTF ? HOST_TEXT("Export to RTF") : HOST_TEXT("Export to HTML"));
+#endif
     return false;
 }
 
-int saveFile(HostChar* fileName, int maxLength, const HostChar* filter) {
+int saveFile(HostChar* fileName, int maxLength, const HostChar* filter,
+             const HostChar* initialDirectory) {
     SaveDialogRequest request{};
     request.owner = nppData.mainWindow;
     request.filter = filter;
@@ -341,8 +567,52 @@ int saveFile(HostChar* fileName, int maxLength, const HostChar* filter) {
     request.fileName = fileName;
     request.fileNameCapacity = static_cast<unsigned long>(maxLength);
     request.flags = SaveDialogExplorer | SaveDialogCreatePrompt | SaveDialogOverwritePrompt;
+    request.initialDirectory = initialDirectory;
     return hostServices().askSaveFileName(request);
 }
+
+#ifdef CHROMASIFT_UNICODE
+// Nothing reaches the clipboard unless all three formats are ready: a failure leaves it as it
+// was.
+bool copyWithColours() try {
+    const WindowHandle view = activeView();
+    const std::optional<Selection> selection = readSelection(view);
+    if (!selection) {
+        const HostString text =
+            HOST_TEXT("The selection cannot be read in the system's code page ") +
+            hostText(std::to_string(hostServices().ansiCodePage())) + HOST_TEXT(".");
+        showWarning(text.c_str(), CopyTitle);
+        return false;
+    }
+    const std::unique_ptr<CodeGenerator> stripper = selectionGenerator(TEXT, *selection);
+    const std::unique_ptr<CodeGenerator> html = selectionGenerator(HTML, *selection);
+    const std::unique_ptr<CodeGenerator> rtf = selectionGenerator(RTF, *selection);
+    if (!stripper || !html || !rtf) {
+        return false;
+    }
+    const std::optional<std::u16string> plain =
+        hostServices().toUtf16(Utf8CodePage, convertSelection(*stripper, *selection, "\n"));
+    if (!plain) {
+        showWarning(HOST_TEXT("The text cannot be converted for the clipboard."), CopyTitle);
+        return false;
+    }
+    std::vector<ClipboardItem> items;
+    items.push_back(
+        {HOST_TEXT("Rich Text Format"), 0, convertSelection(*rtf, *selection, "\\line\n")});
+    items.push_back(
+        {HOST_TEXT("HTML Format"), 0, htmlClipboardData(htmlFragment(*html, *selection))});
+    items.push_back({nullptr, ClipboardUnicodeText, bytesOf(*plain)});
+    const HostString failure = hostServices().putOnClipboard(nppData.mainWindow, items);
+    if (!failure.empty()) {
+        showWarning(failure.c_str(), CopyTitle);
+        return false;
+    }
+    return true;
+} catch (const std::exception&) {
+    showWarning(HOST_TEXT("Not enough memory to copy the selection."), CopyTitle);
+    return false;
+}
+#endif
 
 }  // namespace chromasift::plugin
 

@@ -20,23 +20,35 @@ CHROMASIFT_EXPORT int isUnicode();
 
 namespace chromasift::plugin {
 
-inline constexpr int CommandCount = 8;
-
 // Menu commands, in menu order.
 void pfStripANSI();
 void pfExportHTML();
 void pfExportRTF();
+#ifndef CHROMASIFT_UNICODE
+// The dividers' command in the single-byte build; the Unicode builds have real separators.
 void pfdummy();
+#endif
 void pfhelp();
 void pfhGlowpaintweb();
 void pfabout();
+#ifdef CHROMASIFT_UNICODE
+void pfCopyWithColours();
+#endif
 
 // Strips every escape sequence from the active view's document; true when a text was written back.
 bool cleanBuffer();
 // Exports the active view's document as HTML or RTF; true when the file was written.
 bool exportFile(OutputType type);
-// Shows the save dialog over fileName (which holds the proposed name); non-zero when confirmed.
-int saveFile(HostChar* fileName, int maxLength, const HostChar* filter);
+// Shows the save dialog over fileName (which holds the proposed name), in initialDirectory unless
+// it is null; non-zero when confirmed.
+int saveFile(HostChar* fileName, int maxLength, const HostChar* filter,
+             const HostChar* initialDirectory = nullptr);
+#ifdef CHROMASIFT_UNICODE
+// Puts the selection of the active view (all its ranges, joined by line ends), or the whole
+// document when nothing is selected, onto the clipboard as RTF, HTML and plain text; true when
+// it is there.
+bool copyWithColours();
+#endif
 
 }  // namespace chromasift::plugin
 

@@ -52,17 +52,23 @@ struct SCNotification {
 
 // Messages to the host's main window.
 inline constexpr unsigned int NPPM_GETCURRENTSCINTILLA = 2028;
+inline constexpr unsigned int NPPM_GETCURRENTDIRECTORY = 4026;  // the document's folder
 inline constexpr unsigned int NPPM_GETFILENAME = 4027;
 
 // Messages to an editor view.
 inline constexpr unsigned int SCI_ADDTEXT = 2001;
 inline constexpr unsigned int SCI_CLEARALL = 2004;
 inline constexpr unsigned int SCI_GETLENGTH = 2006;
+inline constexpr unsigned int SCI_GETEOLMODE = 2030;  // 0 CR LF, 1 CR, 2 LF
 inline constexpr unsigned int SCI_BEGINUNDOACTION = 2078;
 inline constexpr unsigned int SCI_ENDUNDOACTION = 2079;
 inline constexpr unsigned int SCI_GETCODEPAGE = 2137;
 inline constexpr unsigned int SCI_SETTEXT = 2181;
 inline constexpr unsigned int SCI_GETTEXT = 2182;
+inline constexpr unsigned int SCI_GETCHARACTERPOINTER = 2520;
+inline constexpr unsigned int SCI_GETSELECTIONS = 2570;
+inline constexpr unsigned int SCI_GETSELECTIONNSTART = 2585;
+inline constexpr unsigned int SCI_GETSELECTIONNEND = 2587;
 
 // The file name buffer of NPPM_GETFILENAME, terminating NUL included.
 inline constexpr int HostPathLength = 260;

@@ -2,14 +2,23 @@
 #define CHROMASIFT_PLUGIN_HOSTSERVICES_H
 
 #include <cstdint>
+#include <string>
+#ifdef CHROMASIFT_UNICODE
+#include <optional>
+#include <string_view>
+#include <vector>
+#endif
 
 #include "hostinterface.h"
 
 namespace chromasift::plugin {
 
+using HostString = std::basic_string<HostChar>;
+
 // Windows values the commands hand through the seam; the Win32 side checks them against the
 // system headers.
 inline constexpr unsigned int MessageBoxInformation = 0x40;      // MB_OK | MB_ICONINFORMATION
+inline constexpr unsigned int MessageBoxWarning = 0x30;          // MB_OK | MB_ICONWARNING
 inline constexpr int ShowNormal = 1;                             // SW_SHOWNORMAL
 inline constexpr unsigned long SaveDialogExplorer = 0x80000;     // OFN_EXPLORER
 inline constexpr unsigned long SaveDialogCreatePrompt = 0x2000;  // OFN_CREATEPROMPT
@@ -23,7 +32,20 @@ struct SaveDialogRequest {
     HostChar* fileName;  // in: the proposed name; out: the chosen path
     unsigned long fileNameCapacity;
     unsigned long flags;
+    const HostChar* initialDirectory;  // null: the dialog's own choice
 };
+
+#ifdef CHROMASIFT_UNICODE
+inline constexpr unsigned int ClipboardUnicodeText = 13;  // CF_UNICODETEXT
+
+// One format of what goes onto the clipboard: a registered format by its name, or a standard one
+// by its number when the name is null. The data is put there as it is, followed by two NUL bytes.
+struct ClipboardItem {
+    const HostChar* formatName;
+    unsigned int standardFormat;
+    std::string data;
+};
+#endif
 
 // Everything the commands need from the platform. The DLL implements it with Win32; the unit
 // tests with a recording fake.
@@ -43,6 +65,12 @@ public:
 #ifdef CHROMASIFT_UNICODE
     // The system's ANSI code page, which documents that are not UTF-8 are in.
     virtual unsigned int ansiCodePage() = 0;
+    // Text in `codePage` as UTF-16; nothing when the system cannot convert it.
+    virtual std::optional<std::u16string> toUtf16(unsigned int codePage, std::string_view text) = 0;
+    // Replaces the clipboard's content by `items` in one session. Empty when it worked, else the
+    // reason; the clipboard is then left as it was.
+    virtual HostString putOnClipboard(WindowHandle owner,
+                                      const std::vector<ClipboardItem>& items) = 0;
 #endif
 };
 

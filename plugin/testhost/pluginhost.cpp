@@ -98,6 +98,10 @@ std::string utf8(const HostString& text) {
 void checkEqual(const HostString& actual, const HostString& expected, const std::string& what) {
     checkEqual(utf8(actual), utf8(expected), what);
 }
+#else
+std::string utf8(const HostString& text) {
+    return text;
+}
 #endif
 
 void runCase(const std::string& name, const std::function<void()>& body) {
@@ -127,6 +131,9 @@ struct EditorDocument {
     // When set, SCI_GETLENGTH reports this instead of the text's length.
     std::optional<LRESULT> reportedLength;
     UINT codePage = 0;
+    // The ranges of the selection; none stands for the one empty selection of an editor.
+    std::vector<std::pair<LRESULT, LRESULT>> selections;
+    int eolMode = 0;
 };
 
 struct MessageBoxCall {
@@ -149,6 +156,7 @@ struct DialogCall {
     SaveDialogRecord record;
     HostString filter;  // up to and including the closing double NUL
     HostString proposedName;
+    std::optional<HostString> initialDirectory;
 };
 
 struct Host {
@@ -163,6 +171,8 @@ struct Host {
     std::vector<DialogCall> dialogs;
     // The path the user "chooses"; nothing means the dialog is cancelled.
     std::optional<HostString> dialogAnswer;
+    // The document's folder, NPPM_GETCURRENTDIRECTORY's answer.
+    HostString folder;
 
     void reset() {
         for (EditorDocument& document : documents) {
@@ -175,6 +185,7 @@ struct Host {
         shellCalls.clear();
         dialogs.clear();
         dialogAnswer.reset();
+        folder.clear();
     }
 
     bool nothingCalled() const {
@@ -192,6 +203,18 @@ std::string messageName(UINT message) {
             return "NPPM_GETCURRENTSCINTILLA";
         case NPPM_GETFILENAME:
             return "NPPM_GETFILENAME";
+        case NPPM_GETCURRENTDIRECTORY:
+            return "NPPM_GETCURRENTDIRECTORY";
+        case SCI_GETCHARACTERPOINTER:
+            return "SCI_GETCHARACTERPOINTER";
+        case SCI_GETEOLMODE:
+            return "SCI_GETEOLMODE";
+        case SCI_GETSELECTIONS:
+            return "SCI_GETSELECTIONS";
+        case SCI_GETSELECTIONNSTART:
+            return "SCI_GETSELECTIONNSTART";
+        case SCI_GETSELECTIONNEND:
+            return "SCI_GETSELECTIONNEND";
         case SCI_ADDTEXT:
             return "SCI_ADDTEXT";
         case SCI_CLEARALL:
@@ -227,14 +250,16 @@ LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
             host.mainWindowCalls.push_back(messageName(message));
             *reinterpret_cast<int*>(lParam) = host.activeView;
             return TRUE;
+        case NPPM_GETCURRENTDIRECTORY:
         case NPPM_GETFILENAME: {
             host.mainWindowCalls.push_back(messageName(message));
+            const HostString& answer = message == NPPM_GETFILENAME ? host.fileName : host.folder;
             // The editor copies at most the buffer's capacity, which the wide interface passes.
             const std::size_t capacity =
                 WideBuild ? static_cast<std::size_t>(wParam) : static_cast<std::size_t>(MAX_PATH);
             auto* buffer = reinterpret_cast<HostChar*>(lParam);
-            const std::size_t length = std::min(host.fileName.size(), capacity - 1);
-            std::memcpy(buffer, host.fileName.data(), length * sizeof(HostChar));
+            const std::size_t length = std::min(answer.size(), capacity - 1);
+            std::memcpy(buffer, answer.data(), length * sizeof(HostChar));
             buffer[length] = 0;
             return TRUE;
         }
@@ -275,6 +300,19 @@ LRESULT CALLBACK viewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
             return 0;
         case SCI_GETCODEPAGE:
             return document->codePage;
+        case SCI_GETCHARACTERPOINTER:
+            return reinterpret_cast<LRESULT>(document->text.c_str());
+        case SCI_GETEOLMODE:
+            return document->eolMode;
+        case SCI_GETSELECTIONS:
+            return std::max<LRESULT>(1, static_cast<LRESULT>(document->selections.size()));
+        case SCI_GETSELECTIONNSTART:
+        case SCI_GETSELECTIONNEND:
+            if (wParam >= document->selections.size()) {
+                return 0;
+            }
+            return message == SCI_GETSELECTIONNSTART ? document->selections[wParam].first
+                                                     : document->selections[wParam].second;
         default:
             return 0;
     }
@@ -341,6 +379,9 @@ BOOL WINAPI recordSaveDialog(SaveDialogRecord* record) {
     }
     if (record->lpstrFile != nullptr) {
         call.proposedName = record->lpstrFile;
+    }
+    if (record->lpstrInitialDir != nullptr) {
+        call.initialDirectory = HostString(record->lpstrInitialDir);
     }
     host.dialogs.push_back(call);
     if (!host.dialogAnswer || record->lpstrFile == nullptr ||
@@ -428,20 +469,33 @@ void runItem(int index) {
     plugin.items[index].function();
 }
 
-const char* const ItemNames[] = {"Strip ANSI sequences from buffer",
-                                 "Export to HTML",
-                                 "Export to RTF",
-                                 "----",
-                                 "Help",
-                                 "Chromasift website",
-                                 "-----",
-                                 "About Chromasift"};
+const std::vector<std::string> ItemNames = [] {
+    std::vector<std::string> names{"Strip ANSI sequences from buffer",
+                                   "Export to HTML",
+                                   "Export to RTF",
+                                   "----",
+                                   "Help",
+                                   "Chromasift website",
+                                   "-----",
+                                   "About Chromasift"};
+    if (WideBuild) {
+        names.push_back("Copy with colours");
+    }
+    return names;
+}();
+const int ItemCount = static_cast<int>(ItemNames.size());
 constexpr int StripItem = 0;
 constexpr int HtmlItem = 1;
 constexpr int RtfItem = 2;
 constexpr int HelpItem = 4;
 constexpr int WebsiteItem = 5;
 constexpr int AboutItem = 7;
+constexpr int CopyItem = 8;
+// The editor draws an entry without a function as a separator; the single-byte editors show
+// every entry as an item, so there the dividers are items that do nothing.
+bool isDivider(int index) {
+    return index == 3 || index == 6;
+}
 
 // ---- the cases
 // ----------------------------------------------------------------------------------------
@@ -459,16 +513,20 @@ void exportsCases() {
     });
     runCase("getName",
             [] { checkEqual(HostString(plugin.getName()), hostString("Chromasift"), "the name"); });
-    runCase("getFuncsArray gives the same eight entries every time", [] {
+    runCase("getFuncsArray gives the same entries every time", [] {
         int count = -1;
         FuncItem* again = plugin.getFuncsArray(&count);
-        check(count == 8, "count is " + std::to_string(count));
+        check(count == ItemCount, "count is " + std::to_string(count));
         check(again == plugin.items, "a second call returned another table");
-        for (int index = 0; index < 8; ++index) {
+        for (int index = 0; index < ItemCount; ++index) {
             const FuncItem& item = plugin.items[index];
             const std::string entry = "entry " + std::to_string(index);
             checkEqual(HostString(item.itemName), hostString(ItemNames[index]), entry + " name");
-            check(item.function != nullptr, entry + " has no function");
+            if (WideBuild && isDivider(index)) {
+                check(item.function == nullptr, entry + " is not a separator");
+            } else {
+                check(item.function != nullptr, entry + " has no function");
+            }
             check(item.commandId == 0 && !item.initiallyChecked && item.shortcut == nullptr,
                   entry + " has a command id, check mark or shortcut set");
         }
@@ -483,8 +541,10 @@ void exportsCases() {
             check(plugin.messageProc(message, 1, 2) == 0,
                   "messageProc(" + std::to_string(message) + ") is not 0");
         }
-        runItem(3);
-        runItem(6);
+        if (!WideBuild) {
+            runItem(3);
+            runItem(6);
+        }
         check(host.nothingCalled(), "something was called");
         checkEqual(host.documents[0].text, "\x1b[31mred", "the document");
     });
@@ -665,13 +725,21 @@ void checkDialog(const HostString& filter, const HostString& proposedName) {
     checkEqual(call.proposedName, proposedName, "the proposed name");
     check(record.nMaxFile == MAX_PATH, "the buffer capacity is " + std::to_string(record.nMaxFile));
     check(record.Flags == 0x82002, "the flags are " + std::to_string(record.Flags));
+    // The Unicode DLLs start the dialog in the document's folder, when it has one.
+    if (WideBuild && !host.folder.empty()) {
+        check(call.initialDirectory.has_value(), "the dialog has no initial folder");
+        if (call.initialDirectory) {
+            checkEqual(*call.initialDirectory, host.folder, "the initial folder");
+        }
+    } else {
+        check(!call.initialDirectory, "the dialog has an initial folder");
+    }
     check(record.hInstance == nullptr && record.lpstrCustomFilter == nullptr &&
               record.nMaxCustFilter == 0 && record.lpstrFileTitle == nullptr &&
-              record.nMaxFileTitle == 0 && record.lpstrInitialDir == nullptr &&
-              record.lpstrTitle == nullptr && record.nFileOffset == 0 &&
-              record.nFileExtension == 0 && record.lpstrDefExt == nullptr &&
-              record.lCustData == 0 && record.lpfnHook == nullptr &&
-              record.lpTemplateName == nullptr,
+              record.nMaxFileTitle == 0 && record.lpstrTitle == nullptr &&
+              record.nFileOffset == 0 && record.nFileExtension == 0 &&
+              record.lpstrDefExt == nullptr && record.lCustData == 0 &&
+              record.lpfnHook == nullptr && record.lpTemplateName == nullptr,
           "a field that should be zero is set");
 }
 
@@ -687,6 +755,8 @@ struct ExportCase {
     bool expectWritten;
     // Parts the written file must hold.
     std::vector<std::string> expectedContent;
+    // Part of the message box's text; empty when none may be shown.
+    std::string expectedMessage = {};
 };
 
 void exportCases() {
@@ -742,16 +812,19 @@ void exportCases() {
          hostString("notes.txt.html"),
          false,
          {}},
-        {"an empty document is not exported",
+        // Today's editors: an empty page; the single-byte build writes nothing.
+        {WideBuild ? "an empty document exports an empty page"
+                   : "an empty document is not exported",
          RtfItem,
          hostString("empty.txt"),
          "",
          "empty.rtf",
          RtfFilter,
          hostString("empty.txt.rtf"),
-         false,
-         {}},
-        {"an unwritable path fails quietly",
+         WideBuild,
+         {WideBuild ? "{\\rtf1" : ""}},
+        // Today's editors tell why; the single-byte build fails quietly.
+        {WideBuild ? "an unwritable path shows the reason" : "an unwritable path fails quietly",
          HtmlItem,
          hostString("notes.txt"),
          document,
@@ -759,7 +832,8 @@ void exportCases() {
          HtmlFilter,
          hostString("notes.txt.html"),
          false,
-         {}},
+         {},
+         WideBuild ? "no such folder\\notes.html" : ""},
         {"a 259-character name proposes nothing rather than overflow",
          HtmlItem,
          longName,
@@ -783,6 +857,7 @@ void exportCases() {
         runCase(c.name, [&] {
             host.reset();
             host.fileName = c.fileName;
+            host.folder = hostString(directory);
             host.documents[0].text = c.document;
             const std::string target = directory + "\\" + c.answer;
             if (!c.answer.empty()) {
@@ -791,18 +866,33 @@ void exportCases() {
             }
             runItem(c.item);
             checkDialog(c.expectedFilter, c.expectedProposal);
+            // The Unicode DLLs also ask for the document's folder and its encoding.
+            const std::string dialogCalls =
+                WideBuild ? "NPPM_GETFILENAME NPPM_GETCURRENTDIRECTORY" : "NPPM_GETFILENAME";
             const std::string expectedCalls =
-                c.answer.empty() ? "NPPM_GETFILENAME" : "NPPM_GETFILENAME NPPM_GETCURRENTSCINTILLA";
+                c.answer.empty() ? dialogCalls : dialogCalls + " NPPM_GETCURRENTSCINTILLA";
             checkEqual(joined(host.mainWindowCalls), expectedCalls, "the host messages");
-            // The Unicode DLLs also ask for the document's encoding.
-            const std::string readCalls = WideBuild ? "SCI_GETLENGTH SCI_GETTEXT SCI_GETCODEPAGE"
-                                                    : "SCI_GETLENGTH SCI_GETTEXT";
-            const std::string expectedViewCalls = c.answer.empty()     ? ""
-                                                  : c.document.empty() ? "SCI_GETLENGTH"
-                                                                       : readCalls;
+            const std::string lengthCall =
+                c.document.empty() ? "SCI_GETLENGTH" : "SCI_GETLENGTH SCI_GETTEXT";
+            const std::string readCalls = WideBuild
+                                              ? lengthCall + " SCI_GETCODEPAGE"
+                                              : (c.document.empty() ? "SCI_GETLENGTH" : lengthCall);
+            const std::string expectedViewCalls = c.answer.empty() ? "" : readCalls;
             checkEqual(joined(host.documents[0].calls), expectedViewCalls, "the editor messages");
             checkEqual(host.documents[0].text, c.document, "the document");
-            check(host.messageBoxes.empty(), "a message box was shown");
+            if (c.expectedMessage.empty()) {
+                check(host.messageBoxes.empty(), "a message box was shown");
+            } else if (host.messageBoxes.size() != 1) {
+                check(false, std::to_string(host.messageBoxes.size()) + " message boxes shown");
+            } else {
+                const MessageBoxCall& box = host.messageBoxes[0];
+                check(box.owner == host.mainWindow, "the owner is not the host's main window");
+                check(box.style == (MB_OK | MB_ICONWARNING),
+                      "the style is " + std::to_string(box.style));
+                check(contains(utf8(box.text), c.expectedMessage),
+                      "the message " + printable(utf8(box.text)) + " lacks " +
+                          printable(c.expectedMessage));
+            }
             const std::optional<std::string> written =
                 c.answer.empty() ? std::nullopt : readFile(target);
             check(written.has_value() == c.expectWritten,
@@ -811,9 +901,15 @@ void exportCases() {
                 for (const std::string& part : c.expectedContent) {
                     check(contains(*written, part), "the file lacks " + printable(part));
                 }
-                // The file is written in text mode: a "\r" kept before the line break would come
-                // out as "\r\r\n", which a browser shows as two line breaks.
-                check(!contains(*written, "\r\r"), "the file holds a doubled carriage return");
+                if (WideBuild) {
+                    // Written in binary, as the core produces it: none of the cases' exports
+                    // holds a carriage return, and text mode would add one to every line feed.
+                    check(!contains(*written, "\r"), "the file holds a carriage return");
+                } else {
+                    // Text mode: a "\r" kept before the line break would come out as "\r\r\n",
+                    // which a browser shows as two line breaks.
+                    check(!contains(*written, "\r\r"), "the file holds a doubled carriage return");
+                }
                 check(!contains(*written, "\x1b"), "the file holds an escape character");
             }
         });
@@ -928,7 +1024,7 @@ int main(int argc, char** argv) {
                  reinterpret_cast<WindowHandle>(host.views[1])};
     plugin.setInfo(data);
     plugin.items = plugin.getFuncsArray(&plugin.itemCount);
-    if (plugin.items == nullptr || plugin.itemCount != 8) {
+    if (plugin.items == nullptr || plugin.itemCount != ItemCount) {
         std::printf("FAIL getFuncsArray gave %d entries\n", plugin.itemCount);
         return 1;
     }

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "NppChromasiftPlugin.h"
+#include "codegenerator.h"
 #include "recordinghost.h"
 #include "version.h"
 
@@ -21,13 +25,23 @@ using namespace std::string_literals;
 using Log = std::vector<std::string>;
 
 #ifdef CHROMASIFT_UNICODE
-// The wide interface passes the name buffer's capacity, and an export asks for the encoding.
-const std::string FileNameRequest = "main NPPM_GETFILENAME capacity 260";
+// The wide interface passes the buffers' capacity; an export asks for the document's folder
+// before the dialog and for its encoding after.
+const Log DialogRequests{"main NPPM_GETFILENAME capacity 260",
+                         "main NPPM_GETCURRENTDIRECTORY capacity 260"};
 const Log EncodingRequest{"mainView SCI_GETCODEPAGE"};
 #else
-const std::string FileNameRequest = "main NPPM_GETFILENAME";
+const Log DialogRequests{"main NPPM_GETFILENAME"};
 const Log EncodingRequest{};
 #endif
+
+// The log of an export up to its dialog, and then `rest`.
+Log exportLog(const Log& rest) {
+    Log log = DialogRequests;
+    log.push_back("main save dialog");
+    log.insert(log.end(), rest.begin(), rest.end());
+    return log;
+}
 
 class PluginTest : public ::testing::Test {
 protected:
@@ -52,31 +66,48 @@ struct MenuEntry {
     PluginCommand function;
 };
 
-TEST_F(PluginTest, MenuHasEightEntriesInOrderWithoutIdsChecksOrShortcuts) {
-    const MenuEntry expected[] = {
-        {"Strip ANSI sequences from buffer", pfStripANSI},
-        {"Export to HTML", pfExportHTML},
-        {"Export to RTF", pfExportRTF},
-        {"----", pfdummy},
-        {"Help", pfhelp},
-        {"Chromasift website", pfhGlowpaintweb},
-        {"-----", pfdummy},
-        {"About Chromasift", pfabout},
-    };
+#ifdef CHROMASIFT_UNICODE
+// Today's editors draw an entry without a function as a separator; the new command comes last.
+const std::vector<MenuEntry> ExpectedMenu{
+    {"Strip ANSI sequences from buffer", pfStripANSI},
+    {"Export to HTML", pfExportHTML},
+    {"Export to RTF", pfExportRTF},
+    {"----", nullptr},
+    {"Help", pfhelp},
+    {"Chromasift website", pfhGlowpaintweb},
+    {"-----", nullptr},
+    {"About Chromasift", pfabout},
+    {"Copy with colours", pfCopyWithColours},
+};
+#else
+// Older editors show every entry as an item: the dividers are items that do nothing.
+const std::vector<MenuEntry> ExpectedMenu{
+    {"Strip ANSI sequences from buffer", pfStripANSI},
+    {"Export to HTML", pfExportHTML},
+    {"Export to RTF", pfExportRTF},
+    {"----", pfdummy},
+    {"Help", pfhelp},
+    {"Chromasift website", pfhGlowpaintweb},
+    {"-----", pfdummy},
+    {"About Chromasift", pfabout},
+};
+#endif
+
+TEST_F(PluginTest, MenuHasItsEntriesInOrderWithoutIdsChecksOrShortcuts) {
     int count = 0;
     FuncItem* table = getFuncsArray(&count);
-    ASSERT_EQ(count, 8);
+    ASSERT_EQ(count, static_cast<int>(ExpectedMenu.size()));
     for (int index = 0; index < count; ++index) {
         SCOPED_TRACE("entry " + std::to_string(index));
-        EXPECT_EQ(bytesOf(table[index].itemName), expected[index].name);
-        EXPECT_EQ(table[index].function, expected[index].function);
+        EXPECT_EQ(bytesOf(table[index].itemName), ExpectedMenu[index].name);
+        EXPECT_EQ(table[index].function, ExpectedMenu[index].function);
         EXPECT_EQ(table[index].commandId, 0);
         EXPECT_FALSE(table[index].initiallyChecked);
         EXPECT_EQ(table[index].shortcut, nullptr);
     }
     int again = 0;
     EXPECT_EQ(getFuncsArray(&again), table);
-    EXPECT_EQ(again, 8);
+    EXPECT_EQ(again, count);
 }
 
 TEST_F(PluginTest, NameIsChromasift) {
@@ -91,8 +122,11 @@ TEST_F(PluginTest, NotificationsMessagesAndDividersDoNothing) {
     for (unsigned int message : {0u, 2028u, 4027u, 0xffffffffu}) {
         EXPECT_EQ(messageProc(message, 1, -1), 0) << message;
     }
-    items()[3].function();
-    items()[6].function();
+    for (int divider : {3, 6}) {
+        if (items()[divider].function) {
+            items()[divider].function();
+        }
+    }
     EXPECT_EQ(host().log, Log{});
     EXPECT_EQ(host().documents[RecordingHost::MainView], "\x1b[31mred");
 }
@@ -282,8 +316,8 @@ TEST_F(ExportTest, HtmlProposesNameDotHtmlAndTitlesTheDocument) {
     EXPECT_NE(html->find("Error"), std::string::npos);
     EXPECT_EQ(html->find('\x1b'), std::string::npos);
     // The document is read after the dialog, and left as it was.
-    Log expectedLog{FileNameRequest, "main save dialog", "main NPPM_GETCURRENTSCINTILLA",
-                    "mainView SCI_GETLENGTH", "mainView SCI_GETTEXT 23"};
+    Log expectedLog = exportLog(
+        {"main NPPM_GETCURRENTSCINTILLA", "mainView SCI_GETLENGTH", "mainView SCI_GETTEXT 23"});
     expectedLog.insert(expectedLog.end(), EncodingRequest.begin(), EncodingRequest.end());
     EXPECT_EQ(host().log, expectedLog);
     EXPECT_EQ(host().documents[RecordingHost::MainView], "\x1b[1;31mError\x1b[0m done\n");
@@ -310,10 +344,11 @@ TEST_F(ExportTest, RtfProposesNameDotRtfFromTheSecondView) {
 
 TEST_F(ExportTest, CancelledDialogReadsAndWritesNothing) {
     EXPECT_FALSE(exportFile(HTML));
-    EXPECT_EQ(host().log, (Log{FileNameRequest, "main save dialog"}));
+    EXPECT_EQ(host().log, exportLog({}));
     EXPECT_TRUE(std::filesystem::is_empty(directory));
 }
 
+#ifndef CHROMASIFT_UNICODE
 TEST_F(ExportTest, EmptyDocumentShowsTheDialogButWritesNoFile) {
     host().documents[RecordingHost::MainView].clear();
     const std::filesystem::path path = choose("empty.rtf");
@@ -328,6 +363,13 @@ TEST_F(ExportTest, UnwritablePathFailsWithoutAMessage) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(host().messageBoxes.empty());
 }
+
+TEST_F(ExportTest, DialogStartsWhereverTheSystemChooses) {
+    choose("out.html");
+    EXPECT_TRUE(exportFile(HTML));
+    EXPECT_FALSE(onlyDialog().initialDirectory);
+}
+#endif
 
 TEST_F(ExportTest, DocumentWithNulIsExportedWhole) {
     host().documents[RecordingHost::MainView] = "before\0\x1b[31mafter\n"s;
@@ -452,6 +494,321 @@ INSTANTIATE_TEST_SUITE_P(
                       // A code page the plug-in has no charset name for is not guessed at.
                       EncodingCase{"UnknownSystem", 0, 437, ""}),
     [](const ::testing::TestParamInfo<EncodingCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// ---- exports in today's editors -----------------------------------------------------------------
+
+TEST_F(ExportTest, DialogStartsInTheDocumentsFolder) {
+    host().folder = hostString("C:\\logs");
+    choose("out.html");
+    EXPECT_TRUE(exportFile(HTML));
+    ASSERT_TRUE(onlyDialog().initialDirectory);
+    EXPECT_EQ(bytesOf(*onlyDialog().initialDirectory), "C:\\logs");
+}
+
+TEST_F(ExportTest, NewDocumentWithoutAFolderLeavesTheDialogItsOwnChoice) {
+    choose("out.html");
+    EXPECT_TRUE(exportFile(HTML));
+    EXPECT_FALSE(onlyDialog().initialDirectory);
+}
+
+// The core's own bytes for `document`, as the CLI writes them.
+std::string coreExport(OutputType type, const std::string& document) {
+    const std::unique_ptr<CodeGenerator> generator(CodeGenerator::getInstance(type));
+    generator->setTitle("notes.txt");
+    generator->setEncoding("utf-8");
+    return generator->generateString(document);
+}
+
+struct ExportBytesCase {
+    const char* name;
+    OutputType type;
+    std::string document;
+};
+
+void PrintTo(const ExportBytesCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ExportBytesTest : public ExportTest, public ::testing::WithParamInterface<ExportBytesCase> {};
+
+// Written as the core produces it: no CR added before a line feed, and an empty document is an
+// empty page, not nothing.
+TEST_P(ExportBytesTest, FileHoldsTheCoresBytes) {
+    const ExportBytesCase& c = GetParam();
+    host().codePage = 65001;
+    host().documents[RecordingHost::MainView] = c.document;
+    const std::filesystem::path path = choose("out");
+    EXPECT_TRUE(exportFile(c.type));
+    const std::optional<std::string> written = readFile(path);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, coreExport(c.type, c.document));
+    EXPECT_TRUE(host().messageBoxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ExportBytesTest,
+    ::testing::Values(ExportBytesCase{"LineFeedsHtml", HTML, "\x1b[31mone\x1b[0m\ntwo\n"},
+                      ExportBytesCase{"LineFeedsRtf", RTF, "\x1b[31mone\x1b[0m\ntwo\n"},
+                      ExportBytesCase{"EmptyHtml", HTML, ""}, ExportBytesCase{"EmptyRtf", RTF, ""}),
+    [](const ::testing::TestParamInfo<ExportBytesCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(ExportTest, UnwritablePathShowsTheReason) {
+    const std::filesystem::path path = choose("no such folder/out.rtf");
+    EXPECT_FALSE(exportFile(RTF));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(host().messageBoxes.size(), 1u);
+    const RecordingHost::ShownMessage& box = host().messageBoxes[0];
+    EXPECT_EQ(box.owner, RecordingHost::MainWindow);
+    EXPECT_EQ(bytesOf(box.title), "Export to RTF");
+    EXPECT_EQ(box.style, 0x30u);
+    const std::string text = bytesOf(box.text);
+    EXPECT_NE(text.find(path.string()), std::string::npos) << text;
+    EXPECT_NE(text.find("No such file or directory"), std::string::npos) << text;
+}
+
+// ---- copy with colours
+// --------------------------------------------------------------------------------
+
+using Ranges = std::vector<std::pair<std::intptr_t, std::intptr_t>>;
+
+// A bold red run begun before anything is selected, a green one on the next line.
+const std::string ColouredDocument =
+    "plain \x1b[1;31mbold red text\x1b[0m after\nsecond \x1b[32mgreen\x1b[0m line\n";
+
+// Offsets into ColouredDocument.
+std::intptr_t at(const char* part) {
+    return static_cast<std::intptr_t>(ColouredDocument.find(part));
+}
+
+// The text of HTML markup without entities: its tags left out.
+std::string htmlText(const std::string& html) {
+    std::string text;
+    bool inTag = false;
+    for (char c : html) {
+        if (c == '<') {
+            inTag = true;
+        } else if (c == '>') {
+            inTag = false;
+        } else if (!inTag) {
+            text += c;
+        }
+    }
+    return text;
+}
+
+class CopyTest : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        host().documents[RecordingHost::MainView] = ColouredDocument;
+        host().codePage = 65001;
+    }
+
+    static const std::string* format(const std::string& name) {
+        for (const RecordingHost::ClipboardFormat& item : host().clipboard) {
+            if (item.name == name) {
+                return &item.data;
+            }
+        }
+        return nullptr;
+    }
+
+    // The fragment of the HTML Format, by its offsets.
+    static std::string fragment() {
+        const std::string* data = format("HTML Format");
+        if (!data) {
+            return "<no HTML Format>";
+        }
+        const auto offset = [data](const std::string& name) {
+            return static_cast<std::size_t>(
+                std::stoll(data->substr(data->find(name + ":") + name.size() + 1)));
+        };
+        const std::size_t start = offset("StartFragment");
+        return data->substr(start, offset("EndFragment") - start);
+    }
+
+    static std::u16string unicodeText() {
+        const std::string* data = format("#13");
+        if (!data) {
+            return u"<no CF_UNICODETEXT>";
+        }
+        std::u16string text(data->size() / 2, u'\0');
+        std::memcpy(text.data(), data->data(), text.size() * 2);
+        return text;
+    }
+};
+
+struct CopyCase {
+    const char* name;
+    Ranges selection;
+    int eolMode;
+    std::u16string text;           // CF_UNICODETEXT
+    std::string firstSpanStyle;    // the HTML fragment's first run, empty for none
+    std::vector<std::string> rtf;  // parts of the RTF
+};
+
+void PrintTo(const CopyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CopyCaseTest : public CopyTest, public ::testing::WithParamInterface<CopyCase> {};
+
+const std::string BoldRed =
+    "<span style=\"font-weight:bold;color:#800000; background-color:#ffffff;\">";
+const std::string Green = "<span style=\"color:#008000; background-color:#ffffff;\">";
+
+TEST_P(CopyCaseTest, PutsRtfHtmlAndTextOnTheClipboard) {
+    const CopyCase& c = GetParam();
+    host().selections[RecordingHost::MainView] = c.selection;
+    host().eolMode = c.eolMode;
+
+    EXPECT_TRUE(copyWithColours());
+
+    ASSERT_EQ(host().clipboard.size(), 3u);
+    EXPECT_EQ(host().clipboard[0].name, "Rich Text Format");
+    EXPECT_EQ(host().clipboard[1].name, "HTML Format");
+    EXPECT_EQ(host().clipboard[2].name, "#13");
+    EXPECT_EQ(unicodeText(), c.text);
+    const std::string html = fragment();
+    const std::string pre = "<pre style=\"font-family:Courier New;font-size:10pt;\">";
+    ASSERT_EQ(html.rfind(pre, 0), 0u) << html;
+    EXPECT_EQ(html.substr(html.size() - 6), "</pre>") << html;
+    EXPECT_EQ(html.substr(pre.size(), c.firstSpanStyle.size()), c.firstSpanStyle) << html;
+    // The text the fragment shows is the plain text's; HTML has no carriage returns.
+    std::u16string shown;
+    for (unsigned char byte : htmlText(html)) {
+        shown += static_cast<char16_t>(byte);
+    }
+    std::u16string lines = c.text;
+    lines.erase(std::remove(lines.begin(), lines.end(), u'\r'), lines.end());
+    EXPECT_EQ(shown, lines) << html;
+    const std::string& rtf = *format("Rich Text Format");
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u) << rtf;
+    for (const std::string& part : c.rtf) {
+        EXPECT_NE(rtf.find(part), std::string::npos) << part << " in " << rtf;
+    }
+    EXPECT_TRUE(host().messageBoxes.empty());
+    EXPECT_EQ(host().documents[RecordingHost::MainView], ColouredDocument);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, CopyCaseTest,
+    ::testing::Values(
+        // The run's ESC[1;31m lies before the selection, and still counts.
+        CopyCase{"InsideARedRun",
+                 {{at("red text"), at(" text")}},
+                 0,
+                 u"red",
+                 BoldRed,
+                 {"{\\cf2{\\b red\\b0 }}}"}},
+        CopyCase{"NothingSelectedCopiesTheWholeDocument",
+                 {{5, 5}},
+                 0,
+                 u"plain bold red text after\nsecond green line\n",
+                 "plain ",
+                 {"plain {\\cf2{\\b bold red text\\b0 }} after\\line\n",
+                  "{\\cf3{green}} line\\line\n}\n"}},
+        CopyCase{"ToTheLineEndKeepsTheLineBreak",
+                 {{at("after"), at("second")}},
+                 0,
+                 u"after\n",
+                 "after",
+                 {"after\\line\n}\n"}},
+        // A rectangular selection: one range per line, here the later one first. Joined, the
+        // ranges convert as one text.
+        CopyCase{"RangesAreJoinedInOrderByTheDocumentsLineEnd",
+                 {{at("second"), at(" \x1b[32m")}, {0, at(" \x1b[1;31m")}},
+                 0,
+                 u"plain\r\nsecond",
+                 "plain",
+                 {"plain\\line\nsecond}\n"}},
+        CopyCase{"LineFeedDocument",
+                 {{at("after"), at("after") + 5}, {at("second"), at("second") + 6}},
+                 2,
+                 u"after\nsecond",
+                 "after",
+                 {"after\\line\nsecond}\n"}}),
+    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CopyTest, EmptyDocumentCopiesEmptyText) {
+    host().documents[RecordingHost::MainView].clear();
+    EXPECT_TRUE(copyWithColours());
+    EXPECT_EQ(unicodeText(), u"");
+    EXPECT_EQ(fragment(), "<pre style=\"font-family:Courier New;font-size:10pt;\"></pre>");
+    EXPECT_NE(format("Rich Text Format"), nullptr);
+}
+
+TEST_F(CopyTest, SecondViewIsCopiedWhenActive) {
+    host().activeView = 1;
+    host().documents[RecordingHost::SecondView] = "\x1b[32mother\x1b[0m\n";
+    EXPECT_TRUE(copyWithColours());
+    EXPECT_EQ(unicodeText(), u"other\n");
+}
+
+// An ANSI document is read in the system's code page; every format gets its characters.
+TEST_F(CopyTest, AnsiDocumentIsReadInTheSystemsCodePage) {
+    host().codePage = 0;
+    host().documents[RecordingHost::MainView] = "caf\xe9 \x1b[31m\xfc\x62\x65r\x1b[0m";
+    EXPECT_TRUE(copyWithColours());
+    EXPECT_EQ(unicodeText(), u"caf\u00e9 \u00fcber");
+    EXPECT_NE(fragment().find("caf\xc3\xa9 "), std::string::npos) << fragment();
+    EXPECT_NE(format("Rich Text Format")->find("caf\\u233 "), std::string::npos);
+}
+
+TEST_F(CopyTest, Utf8SelectionKeepsItsCharacters) {
+    host().documents[RecordingHost::MainView] = "\x1b[1mna\xc3\xafve \xf0\x9f\x98\x80\x1b[0m\n";
+    EXPECT_TRUE(copyWithColours());
+    EXPECT_EQ(unicodeText(), u"na\u00efve \U0001F600\n");
+    EXPECT_NE(format("Rich Text Format")->find("na\\u239 ve"), std::string::npos)
+        << *format("Rich Text Format");
+}
+
+struct CopyFailureCase {
+    const char* name;
+    unsigned int documentCodePage;
+    unsigned int systemCodePage;
+    std::string refusal;  // the clipboard's reason; empty: it takes the copy
+    std::string reason;   // in the message box
+};
+
+void PrintTo(const CopyFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CopyFailureTest : public CopyTest, public ::testing::WithParamInterface<CopyFailureCase> {};
+
+TEST_P(CopyFailureTest, ShowsTheReasonAndLeavesTheClipboard) {
+    const CopyFailureCase& c = GetParam();
+    host().codePage = c.documentCodePage;
+    host().systemCodePage = c.systemCodePage;
+    host().clipboardRefusal = hostString(c.refusal);
+    host().clipboard = {{"#13", "before"}};
+
+    EXPECT_FALSE(copyWithColours());
+
+    ASSERT_EQ(host().messageBoxes.size(), 1u);
+    const RecordingHost::ShownMessage& box = host().messageBoxes[0];
+    EXPECT_EQ(box.owner, RecordingHost::MainWindow);
+    EXPECT_EQ(bytesOf(box.title), "Copy with colours");
+    EXPECT_EQ(box.style, 0x30u);
+    EXPECT_NE(bytesOf(box.text).find(c.reason), std::string::npos) << bytesOf(box.text);
+    ASSERT_EQ(host().clipboard.size(), 1u);
+    EXPECT_EQ(host().clipboard[0].data, "before");
+    EXPECT_EQ(host().documents[RecordingHost::MainView], ColouredDocument);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CopyFailureTest,
+    ::testing::Values(CopyFailureCase{"ClipboardHeldByAnotherProgram", 65001, 1252,
+                                      "The clipboard is in use by another program",
+                                      "in use by another program"},
+                      // The fake converts nothing from code page 0.
+                      CopyFailureCase{"UnreadableCodePage", 0, 0, "", "code page 0"}),
+    [](const ::testing::TestParamInfo<CopyFailureCase>& info) {
         return std::string(info.param.name);
     });
 

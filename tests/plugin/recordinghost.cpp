@@ -96,6 +96,15 @@ std::intptr_t RecordingHost::sendMessage(WindowHandle window, unsigned int messa
                 *reinterpret_cast<int*>(lParam) = activeView;
                 result = 1;
                 break;
+            case NPPM_GETCURRENTDIRECTORY: {
+                entry += "NPPM_GETCURRENTDIRECTORY capacity " + std::to_string(wParam);
+                auto* buffer = reinterpret_cast<HostChar*>(lParam);
+                const std::size_t length = std::min<std::size_t>(folder.size(), wParam - 1);
+                std::copy_n(folder.begin(), length, buffer);
+                buffer[length] = 0;
+                result = 1;
+                break;
+            }
             case NPPM_GETFILENAME: {
                 entry += "NPPM_GETFILENAME";
 #ifdef CHROMASIFT_UNICODE
@@ -160,6 +169,31 @@ std::intptr_t RecordingHost::sendMessage(WindowHandle window, unsigned int messa
             entry += "SCI_GETCODEPAGE";
             result = codePage;
             break;
+        case SCI_GETCHARACTERPOINTER:
+            entry += "SCI_GETCHARACTERPOINTER";
+            result = reinterpret_cast<std::intptr_t>(text.c_str());
+            break;
+        case SCI_GETEOLMODE:
+            entry += "SCI_GETEOLMODE";
+            result = eolMode;
+            break;
+        case SCI_GETSELECTIONS:
+            entry += "SCI_GETSELECTIONS";
+            // The editor always has one selection, empty when nothing is selected.
+            result =
+                std::max<std::intptr_t>(1, static_cast<std::intptr_t>(selections[window].size()));
+            break;
+        case SCI_GETSELECTIONNSTART:
+        case SCI_GETSELECTIONNEND: {
+            const bool start = message == SCI_GETSELECTIONNSTART;
+            entry += (start ? "SCI_GETSELECTIONNSTART " : "SCI_GETSELECTIONNEND ") +
+                     std::to_string(wParam);
+            const auto& ranges = selections[window];
+            if (wParam < ranges.size()) {
+                result = start ? ranges[wParam].first : ranges[wParam].second;
+            }
+            break;
+        }
         default:
             entry += "message " + std::to_string(message);
     }
@@ -182,7 +216,10 @@ void RecordingHost::openWithShell(WindowHandle owner, const HostChar* operation,
 
 int RecordingHost::askSaveFileName(const SaveDialogRequest& request) {
     log.push_back(windowName(request.owner) + " save dialog");
-    SaveDialog dialog{request, {}, {}};
+    SaveDialog dialog{request, {}, {}, {}};
+    if (request.initialDirectory) {
+        dialog.initialDirectory = HostString(request.initialDirectory);
+    }
     const HostChar* end = request.filter;
     while (end[0] != 0 || end[1] != 0) {
         ++end;
@@ -203,5 +240,56 @@ int RecordingHost::askSaveFileName(const SaveDialogRequest& request) {
     request.fileName[dialogAnswer->size()] = 0;
     return 1;
 }
+
+#ifdef CHROMASIFT_UNICODE
+std::optional<std::u16string> RecordingHost::toUtf16(unsigned int codePage, std::string_view text) {
+    if (codePage == 0) {
+        return std::nullopt;
+    }
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (codePage != 65001 || c < 0x80) {
+            out += static_cast<char16_t>(c);
+            continue;
+        }
+        // A lead byte with its continuation bytes; anything else is one U+FFFD per byte.
+        const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
+        std::uint32_t code = c & (0x7fu >> length);
+        bool wellFormed = length > 0 && length <= 4 && i + length <= text.size();
+        for (std::size_t k = 1; wellFormed && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            wellFormed = (next & 0xc0) == 0x80;
+            code = (code << 6) | (next & 0x3fu);
+        }
+        if (!wellFormed) {
+            out += u'\xfffd';
+        } else if (code >= 0x10000) {
+            out += static_cast<char16_t>(0xd800 + ((code - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xdc00 + ((code - 0x10000) & 0x3ff));
+            i += length - 1;
+        } else {
+            out += static_cast<char16_t>(code);
+            i += length - 1;
+        }
+    }
+    return out;
+}
+
+HostString RecordingHost::putOnClipboard(WindowHandle owner,
+                                         const std::vector<ClipboardItem>& items) {
+    log.push_back(windowName(owner) + " clipboard");
+    if (!clipboardRefusal.empty()) {
+        return clipboardRefusal;
+    }
+    clipboard.clear();
+    for (const ClipboardItem& item : items) {
+        clipboard.push_back(
+            {item.formatName ? bytesOf(item.formatName) : "#" + std::to_string(item.standardFormat),
+             item.data});
+    }
+    return HostString();
+}
+#endif
 
 }  // namespace chromasift::plugin

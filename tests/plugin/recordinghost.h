@@ -5,13 +5,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostservices.h"
 
 namespace chromasift::plugin {
-
-using HostString = std::basic_string<HostChar>;
 
 // Plays the editor for the command logic: answers the host and editor messages from documents in
 // memory, stands in for the dialogs, and logs every call as one line of text.
@@ -35,7 +34,14 @@ public:
         SaveDialogRequest request;
         HostString filter;  // up to and including the closing double NUL
         HostString proposedName;
+        std::optional<HostString> initialDirectory;
     };
+#ifdef CHROMASIFT_UNICODE
+    struct ClipboardFormat {
+        std::string name;  // a registered format's name, or "#" and the standard format's number
+        std::string data;
+    };
+#endif
 
     static inline HostWindow* const MainWindow = reinterpret_cast<WindowHandle>(0x1000);
     static inline HostWindow* const MainView = reinterpret_cast<WindowHandle>(0x2000);
@@ -56,6 +62,9 @@ public:
     unsigned int ansiCodePage() override {
         return systemCodePage;
     }
+    // UTF-8, and Latin-1 standing in for every ANSI code page; nothing for code page 0.
+    std::optional<std::u16string> toUtf16(unsigned int codePage, std::string_view text) override;
+    HostString putOnClipboard(WindowHandle owner, const std::vector<ClipboardItem>& items) override;
 #endif
 
     // What the editor answers.
@@ -67,6 +76,17 @@ public:
     unsigned int systemCodePage = 1252;
     // The path the user chooses; nothing cancels the dialog.
     std::optional<HostString> dialogAnswer;
+    // NPPM_GETCURRENTDIRECTORY's answer.
+    HostString folder;
+    // Per view: the selection's ranges, as SCI_GETSELECTIONNSTART and SCI_GETSELECTIONNEND give
+    // them, and SCI_GETEOLMODE's answer.
+    std::map<WindowHandle, std::vector<std::pair<std::intptr_t, std::intptr_t>>> selections;
+    int eolMode = 0;
+#ifdef CHROMASIFT_UNICODE
+    // What the clipboard holds, and the reason it refuses a copy when set.
+    std::vector<ClipboardFormat> clipboard;
+    HostString clipboardRefusal;
+#endif
 
     // What the plug-in did.
     std::vector<std::string> log;
