@@ -3,8 +3,9 @@
 // checks what they did. The save dialog, the message boxes and the shell are replaced by
 // recorders through the DLL's import address table, so nothing waits for a user or a display.
 //
-// Usage: pluginhost DLL GROUP, GROUP one of exports, boxes, strip, export. Prints one line per
-// case ("ok NAME" or "FAIL NAME: ..."); the exit status is 0 only when every case passed.
+// Usage: pluginhost DLL GROUP, GROUP one of exports, boxes, strip, export; or, for the Unicode
+// builds under a display, pluginhost DLL copy FIXTURE START END OUTDIR. Prints one line per case
+// ("ok NAME" or "FAIL NAME: ..."); the exit status is 0 only when every case passed.
 
 // <windows.h> comes first: the other system headers rely on its types.
 #include <windows.h>
@@ -974,14 +975,171 @@ void unicodeExportCases() {
 }
 #endif
 
+#ifdef CHROMASIFT_UNICODE
+// ---- copy with colours, through wine's clipboard ------------------------------------------------
+
+// The bytes of one clipboard format up to its terminating NUL (two for UTF-16); nothing when the
+// clipboard does not hold it.
+std::optional<std::string> clipboardFormat(UINT format, std::size_t unit) {
+    const HANDLE data = GetClipboardData(format);
+    if (data == nullptr) {
+        return std::nullopt;
+    }
+    const auto* bytes = static_cast<const char*>(GlobalLock(data));
+    if (bytes == nullptr) {
+        return std::nullopt;
+    }
+    const std::size_t size = GlobalSize(data);
+    std::size_t length = 0;
+    while (length + unit <= size && std::string(bytes + length, unit) != std::string(unit, '\0')) {
+        length += unit;
+    }
+    std::string content(bytes, length);
+    GlobalUnlock(data);
+    return content;
+}
+
+struct ClipboardContent {
+    std::optional<std::string> rtf;
+    std::optional<std::string> html;
+    std::optional<std::string> text;  // UTF-16 in the machine's order
+};
+
+// What the clipboard holds now, read in a session of its own.
+ClipboardContent readClipboard() {
+    ClipboardContent content;
+    if (!OpenClipboard(host.mainWindow)) {
+        check(false, "the clipboard cannot be opened for reading (error " +
+                         std::to_string(GetLastError()) + ")");
+        return content;
+    }
+    content.rtf = clipboardFormat(RegisterClipboardFormatA("Rich Text Format"), 1);
+    content.html = clipboardFormat(RegisterClipboardFormatA("HTML Format"), 1);
+    content.text = clipboardFormat(CF_UNICODETEXT, 2);
+    CloseClipboard();
+    return content;
+}
+
+bool writeBytes(const std::string& path, const std::string& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// Holds the clipboard open from a thread of its own, as another program would, until released.
+class ClipboardHolder {
+public:
+    ClipboardHolder()
+        : opened(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          release(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          thread(CreateThread(nullptr, 0, &ClipboardHolder::hold, this, 0, nullptr)) {
+        WaitForSingleObject(opened, INFINITE);
+    }
+    ~ClipboardHolder() {
+        SetEvent(release);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        CloseHandle(release);
+        CloseHandle(opened);
+    }
+    ClipboardHolder(const ClipboardHolder&) = delete;
+    ClipboardHolder& operator=(const ClipboardHolder&) = delete;
+
+    bool holding = false;
+
+private:
+    static DWORD WINAPI hold(void* parameter) {
+        auto* self = static_cast<ClipboardHolder*>(parameter);
+        self->holding = OpenClipboard(nullptr) != FALSE;
+        SetEvent(self->opened);
+        WaitForSingleObject(self->release, INFINITE);
+        if (self->holding) {
+            CloseClipboard();
+        }
+        return 0;
+    }
+
+    HANDLE opened;
+    HANDLE release;
+    HANDLE thread;
+};
+
+// Runs "Copy with colours" on the fixture with the selection [start, end) and writes what the
+// clipboard then holds to OUTDIR/copy.rtf, copy.html-format and copy.txt (UTF-16): the test that
+// started the host hands them to LibreOffice and chromium.
+void copyCases(const std::string& fixture, std::size_t start, std::size_t end,
+               const std::string& outputDirectory) {
+    const std::optional<std::string> document = readFile(fixture);
+    ClipboardContent copied;
+    runCase("copy with colours puts three formats on the clipboard", [&] {
+        check(document.has_value(), "cannot read " + fixture);
+        if (!document) {
+            return;
+        }
+        host.reset();
+        host.documents[0].text = *document;
+        host.documents[0].codePage = 65001;
+        host.documents[0].eolMode = 2;
+        host.documents[0].selections = {{static_cast<LRESULT>(start), static_cast<LRESULT>(end)}};
+        runItem(CopyItem);
+        check(host.messageBoxes.empty(),
+              host.messageBoxes.empty()
+                  ? ""
+                  : "a message box was shown: " + printable(utf8(host.messageBoxes[0].text)));
+        checkEqual(host.documents[0].text, *document, "the document");
+        copied = readClipboard();
+        check(copied.rtf.has_value(), "no Rich Text Format on the clipboard");
+        check(copied.html.has_value(), "no HTML Format on the clipboard");
+        check(copied.text.has_value(), "no CF_UNICODETEXT on the clipboard");
+        if (copied.rtf && copied.html && copied.text) {
+            check(writeBytes(outputDirectory + "\\copy.rtf", *copied.rtf) &&
+                      writeBytes(outputDirectory + "\\copy.html-format", *copied.html) &&
+                      writeBytes(outputDirectory + "\\copy.txt", *copied.text),
+                  "cannot write the clipboard's formats to " + outputDirectory);
+        }
+    });
+    runCase("a clipboard held by another program shows why and keeps its content", [&] {
+        host.reset();
+        host.documents[0].text = "\x1b[32mnot copied\x1b[0m\n";
+        host.documents[0].codePage = 65001;
+        {
+            const ClipboardHolder holder;
+            check(holder.holding, "the other thread cannot open the clipboard");
+            runItem(CopyItem);
+        }
+        check(host.messageBoxes.size() == 1,
+              std::to_string(host.messageBoxes.size()) + " message boxes shown");
+        if (host.messageBoxes.size() == 1) {
+            const MessageBoxCall& box = host.messageBoxes[0];
+            check(box.owner == host.mainWindow, "the owner is not the host's main window");
+            checkEqual(box.title, L"Copy with colours", "the title");
+            check(box.style == (MB_OK | MB_ICONWARNING),
+                  "the style is " + std::to_string(box.style));
+            check(contains(utf8(box.text), "in use by another program"),
+                  "the message " + printable(utf8(box.text)) + " does not say why");
+        }
+        const ClipboardContent after = readClipboard();
+        check(after.text == copied.text && after.html == copied.html && after.rtf == copied.rtf,
+              "the clipboard changed");
+    });
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetUnhandledExceptionFilter(reportCrash);
-    if (argc != 3) {
-        std::printf("usage: pluginhost DLL exports|boxes|strip|export\n");
+    const bool copyGroup = argc == 7 && std::string(argv[2]) == "copy";
+    if (argc != 3 && !copyGroup) {
+        std::printf(
+            "usage: pluginhost DLL exports|boxes|strip|export\n"
+            "       pluginhost DLL copy FIXTURE START END OUTDIR (Unicode builds, with a "
+            "display)\n");
         return 2;
     }
     const std::string group = argv[2];
@@ -1039,6 +1197,9 @@ int main(int argc, char** argv) {
         exportCases();
 #ifdef CHROMASIFT_UNICODE
         unicodeExportCases();
+    } else if (copyGroup) {
+        copyCases(argv[3], std::strtoul(argv[4], nullptr, 10), std::strtoul(argv[5], nullptr, 10),
+                  argv[6]);
 #endif
     } else {
         std::printf("FAIL unknown group %s\n", group.c_str());
