@@ -12,6 +12,7 @@
 #include <streambuf>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,11 @@ void appendUtf8(std::string& out, std::uint32_t code) {
     }
 }
 
+template <typename Unit>
+std::uint32_t codeUnit(Unit unit) {
+    return static_cast<std::make_unsigned_t<Unit>>(unit);
+}
+
 // UTF-16 code units as UTF-8. A surrogate without its partner becomes U+FFFD, the replacement
 // character.
 template <typename Unit>
@@ -97,9 +103,9 @@ std::string utf8Of(const Unit* text, std::size_t length) {
     std::string out;
     const Unit* const end = text + length;
     for (const Unit* unit = text; unit != end; ++unit) {
-        const std::uint32_t code = static_cast<char16_t>(*unit);
+        const auto code = codeUnit(*unit);
         if (code >= 0xd800 && code < 0xdc00) {
-            const std::uint32_t next = unit + 1 != end ? static_cast<char16_t>(unit[1]) : 0;
+            const auto next = unit + 1 != end ? codeUnit(unit[1]) : 0;
             if (next >= 0xdc00 && next < 0xe000) {
                 appendUtf8(out, 0x10000 + ((code - 0xd800) << 10) + (next - 0xdc00));
                 ++unit;
@@ -250,7 +256,7 @@ struct Document {
 };
 
 Document activeDocument() {
-    const WindowHandle view = activeView();
+    HostWindow* const view = activeView();
     return {view, readDocument(view)};
 }
 
@@ -357,15 +363,20 @@ struct Selection {
     ElementStyle startStyle;
 };
 
+// The text whose address the editor answers a message with.
+const char* textAt(std::intptr_t address) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the editor's answer is an address.
+    return reinterpret_cast<const char*>(address);
+}
+
 // Reads the document in place: the editor keeps it whole while the command runs. Nothing when a
 // document in the ANSI code page cannot be converted.
 std::optional<Selection> readSelection(WindowHandle view) {
     const std::intptr_t length = send(view, SCI_GETLENGTH);
     const auto size = static_cast<std::size_t>(std::max<std::intptr_t>(length, 0));
-    const char* const pointer =
-        size > 0 ? reinterpret_cast<const char*>(send(view, SCI_GETCHARACTERPOINTER)) : nullptr;
     const std::string_view document =
-        pointer ? std::string_view(pointer, size) : std::string_view();
+        size > 0 ? std::string_view(textAt(send(view, SCI_GETCHARACTERPOINTER)), size)
+                 : std::string_view();
     std::vector<Range> ranges = selectedRanges(view, document.size());
     if (ranges.empty()) {
         ranges.push_back({0, document.size()});
@@ -575,7 +586,7 @@ int saveFile(HostChar* fileName, int maxLength, const HostChar* filter,
 // Nothing reaches the clipboard unless all three formats are ready: a failure leaves it as it
 // was.
 bool copyWithColours() try {
-    const WindowHandle view = activeView();
+    HostWindow* const view = activeView();
     const std::optional<Selection> selection = readSelection(view);
     if (!selection) {
         const HostString text =

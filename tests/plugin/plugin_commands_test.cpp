@@ -204,8 +204,10 @@ class StripTest : public PluginTest, public ::testing::WithParamInterface<StripC
 
 TEST_P(StripTest, StripsTheActiveViewOnly) {
     const StripCase& c = GetParam();
-    WindowHandle active = c.activeView == 0 ? RecordingHost::MainView : RecordingHost::SecondView;
-    WindowHandle other = c.activeView == 0 ? RecordingHost::SecondView : RecordingHost::MainView;
+    HostWindow* const active =
+        c.activeView == 0 ? RecordingHost::MainView : RecordingHost::SecondView;
+    HostWindow* const other =
+        c.activeView == 0 ? RecordingHost::SecondView : RecordingHost::MainView;
     const std::string viewName = c.activeView == 0 ? "mainView " : "secondView ";
     host().activeView = c.activeView;
     host().documents[active] = c.document;

@@ -42,6 +42,13 @@ HostString hostString(const std::string& ascii) {
 
 namespace {
 
+// The address a message carries in its lParam.
+template <typename Pointer>
+Pointer pointerFrom(std::intptr_t parameter) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): messages carry their buffers' addresses.
+    return reinterpret_cast<Pointer>(parameter);
+}
+
 std::string windowName(const HostWindow* window) {
     if (window == RecordingHost::MainWindow) {
         return "main";
@@ -93,12 +100,12 @@ std::intptr_t RecordingHost::sendMessage(WindowHandle window, unsigned int messa
         switch (message) {
             case NPPM_GETCURRENTSCINTILLA:
                 entry += "NPPM_GETCURRENTSCINTILLA";
-                *reinterpret_cast<int*>(lParam) = activeView;
+                *pointerFrom<int*>(lParam) = activeView;
                 result = 1;
                 break;
             case NPPM_GETCURRENTDIRECTORY: {
                 entry += "NPPM_GETCURRENTDIRECTORY capacity " + std::to_string(wParam);
-                auto* buffer = reinterpret_cast<HostChar*>(lParam);
+                auto* buffer = pointerFrom<HostChar*>(lParam);
                 const std::size_t length = std::min<std::size_t>(folder.size(), wParam - 1);
                 std::copy_n(folder.begin(), length, buffer);
                 buffer[length] = 0;
@@ -115,7 +122,7 @@ std::intptr_t RecordingHost::sendMessage(WindowHandle window, unsigned int messa
                 const std::size_t capacity = HostPathLength;
 #endif
                 // Like the editor: the name, cut to the buffer.
-                auto* buffer = reinterpret_cast<HostChar*>(lParam);
+                auto* buffer = pointerFrom<HostChar*>(lParam);
                 const std::size_t length = std::min<std::size_t>(fileName.size(), capacity - 1);
                 std::copy_n(fileName.begin(), length, buffer);
                 buffer[length] = 0;
@@ -139,14 +146,14 @@ std::intptr_t RecordingHost::sendMessage(WindowHandle window, unsigned int messa
             entry += "SCI_GETTEXT " + std::to_string(wParam);
             // wParam is the buffer's size, the terminating NUL included.
             const std::size_t count = std::min<std::size_t>(wParam - 1, text.size());
-            auto* buffer = reinterpret_cast<char*>(lParam);
+            auto* buffer = pointerFrom<char*>(lParam);
             std::memcpy(buffer, text.data(), count);
             buffer[count] = '\0';
             result = static_cast<std::intptr_t>(count);
             break;
         }
         case SCI_SETTEXT:
-            text = reinterpret_cast<const char*>(lParam);
+            text = pointerFrom<const char*>(lParam);
             entry += "SCI_SETTEXT " + quoted(text);
             break;
         case SCI_CLEARALL:
@@ -154,7 +161,7 @@ std::intptr_t RecordingHost::sendMessage(WindowHandle window, unsigned int messa
             text.clear();
             break;
         case SCI_ADDTEXT: {
-            const std::string added(reinterpret_cast<const char*>(lParam), wParam);
+            const std::string added(pointerFrom<const char*>(lParam), wParam);
             entry += "SCI_ADDTEXT " + std::to_string(wParam) + " " + quoted(added);
             text += added;
             break;
