@@ -8,12 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
-#include <new>
+#include <optional>
 #include <streambuf>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "clipboardformats.h"
