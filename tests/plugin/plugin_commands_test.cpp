@@ -775,6 +775,7 @@ struct CopyFailureCase {
     unsigned int systemCodePage;
     std::string refusal;  // the clipboard's reason; empty: it takes the copy
     std::string reason;   // in the message box
+    bool outOfMemory = false;
 };
 
 void PrintTo(const CopyFailureCase& c, std::ostream* out) {
@@ -788,6 +789,7 @@ TEST_P(CopyFailureTest, ShowsTheReasonAndLeavesTheClipboard) {
     host().codePage = c.documentCodePage;
     host().systemCodePage = c.systemCodePage;
     host().clipboardRefusal = hostString(c.refusal);
+    host().conversionRunsOutOfMemory = c.outOfMemory;
     host().clipboard = {{"#13", "before"}};
 
     EXPECT_FALSE(copyWithColours());
@@ -809,7 +811,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       "The clipboard is in use by another program",
                                       "in use by another program"},
                       // The fake converts nothing from code page 0.
-                      CopyFailureCase{"UnreadableCodePage", 0, 0, "", "code page 0"}),
+                      CopyFailureCase{"UnreadableCodePage", 0, 0, "", "code page 0"},
+                      CopyFailureCase{"OutOfMemory", 65001, 1252, "", "Not enough memory", true}),
     [](const ::testing::TestParamInfo<CopyFailureCase>& info) {
         return std::string(info.param.name);
     });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace chromasift::plugin {
 
@@ -250,6 +251,9 @@ int RecordingHost::askSaveFileName(const SaveDialogRequest& request) {
 
 #ifdef CHROMASIFT_UNICODE
 std::optional<std::u16string> RecordingHost::toUtf16(unsigned int codePage, std::string_view text) {
+    if (conversionRunsOutOfMemory) {
+        throw std::bad_alloc();
+    }
     if (codePage == 0) {
         return std::nullopt;
     }

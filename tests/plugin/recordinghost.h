@@ -86,6 +86,8 @@ public:
     // What the clipboard holds, and the reason it refuses a copy when set.
     std::vector<ClipboardFormat> clipboard;
     HostString clipboardRefusal;
+    // toUtf16 fails as an allocation does when memory runs out.
+    bool conversionRunsOutOfMemory = false;
 #endif
 
     // What the plug-in did.
