@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <utility>
 #endif
 
 #include "hostservices.h"
@@ -159,8 +160,9 @@ public:
             const UINT format =
                 item.formatName ? RegisterClipboardFormatW(item.formatName) : item.standardFormat;
             if (format == 0) {
+                const DWORD error = GetLastError();
                 return L"The clipboard format \"" + HostString(item.formatName) +
-                       L"\" cannot be registered:\r\n" + systemMessage(GetLastError());
+                       L"\" cannot be registered:\r\n" + systemMessage(error);
             }
             ClipboardMemory memory = clipboardCopy(item.data);
             if (!memory) {
