@@ -22,6 +22,7 @@
 
 #include "codegenerator.h"
 #include "hostservices.h"
+#include "runscanner.h"
 #include "version.h"
 
 namespace chromasift::plugin {
@@ -383,9 +384,8 @@ std::optional<Selection> readSelection(WindowHandle view) {
     Selection selection;
     // The sequences before the selection decide its first run's style: a selection inside a red
     // run is red.
-    ElementStyle reset;
-    reset.setReset(true);
-    selection.startStyle = styleAfter(document.substr(0, ranges.front().start), reset);
+    selection.startStyle =
+        styleAfter(document.substr(0, ranges.front().start), ElementStyle::initial());
     const std::string_view separator = lineEnd(view);
     for (const Range& range : ranges) {
         if (&range != &ranges.front()) {
