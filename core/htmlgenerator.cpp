@@ -59,8 +59,8 @@ std::string HtmlGenerator::getHeaderStart(const std::string& title) {
     // The title is usually a file name, text from outside: mask it like the body so that "<",
     // "&" or a quote in it cannot end the element or inject markup.
     out += "<title>";
-    for (unsigned char c : title) {
-        out += maskCharacter(c);
+    for (const char c : title) {
+        out += maskCharacter(static_cast<unsigned char>(c));
     }
     out += "</title>\n";
     return out;
