@@ -1,0 +1,395 @@
+#include "editorcolours.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "runscanner.h"
+
+namespace chromasift::plugin {
+namespace {
+
+// The terminal's default colours, as the core's interpreter gives them for a reset.
+const ElementStyle& resetStyle() {
+    static const ElementStyle style = ElementStyle::initial();
+    return style;
+}
+
+int component(const std::string& hex) {
+    // A 24-bit colour's component may be written above 255 in the sequence: the component
+    // cannot show more.
+    return static_cast<int>(std::min<unsigned long>(std::stoul(hex, nullptr, 16), 0xff));
+}
+
+int indicatorValue(EditorColour colour) {
+    return static_cast<int>(colour) | sci::SC_INDICVALUEBIT;
+}
+
+EditorColour blend(EditorColour a, EditorColour b, unsigned int weightOfA) {
+    EditorColour out = 0;
+    for (unsigned int shift = 0; shift < 24; shift += 8) {
+        const unsigned int x = (a >> shift) & 0xffu;
+        const unsigned int y = (b >> shift) & 0xffu;
+        out |= ((x * weightOfA + y * (100 - weightOfA)) / 100) << shift;
+    }
+    return out;
+}
+
+// Lines end after LF, CR LF, and a CR alone, as the component counts them.
+std::size_t nextLineStart(std::string_view text, std::size_t from) {
+    for (std::size_t k = from; k < text.size(); ++k) {
+        if (text[k] == '\n') {
+            return k + 1;
+        }
+        if (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n')) {
+            return k + 1;
+        }
+    }
+    return text.size();
+}
+
+std::string_view documentRange(EditorView& view, std::intptr_t start, std::intptr_t end) {
+    if (end <= start) {
+        return {};
+    }
+    // The component's own storage, valid until the next change: no copy of the document.
+    const auto* text = reinterpret_cast<const char*>(
+        view.send(sci::SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(start), end - start));
+    return text == nullptr ? std::string_view() : std::string_view(text, end - start);
+}
+
+std::intptr_t lineStart(EditorView& view, std::size_t line) {
+    return view.send(sci::SCI_POSITIONFROMLINE, line);
+}
+
+std::size_t lineCount(EditorView& view) {
+    return static_cast<std::size_t>(view.send(sci::SCI_GETLINECOUNT));
+}
+
+// Fills each indicator's ranges as the runs arrive, one range per stretch of equal value.
+class IndicatorFiller : public RunConsumer {
+public:
+    IndicatorFiller(EditorView& view, const ColourIndicators& indicators, std::intptr_t base,
+                    const ThemeColours& theme)
+        : view(view), base(base), theme(theme), sequence(drawnSequence(theme)) {
+        lanes[0].indicator = indicators.foreground;
+        lanes[1].indicator = indicators.background;
+        lanes[2].indicator = indicators.underline;
+    }
+
+    void run(std::size_t offset, std::size_t, const ElementStyle& style) override {
+        if (style != lastStyle) {
+            lastStyle = style;
+            lastDrawn = drawnStyle(style, theme);
+        }
+        draw(offset, lastDrawn);
+    }
+    void removed(std::size_t offset, std::size_t) override { draw(offset, sequence); }
+    void finish(std::size_t end) {
+        for (Lane& lane : lanes) {
+            flush(lane, end);
+        }
+    }
+
+private:
+    struct Lane {
+        int indicator = 0;
+        int value = 0;
+        std::size_t from = 0;
+    };
+
+    // The stretch from `offset` to the next event is drawn as `drawn`.
+    void draw(std::size_t offset, const DrawnStyle& drawn) {
+        const int values[3] = {drawn.foreground, drawn.background, drawn.underline};
+        for (int k = 0; k < 3; ++k) {
+            Lane& lane = lanes[k];
+            if (values[k] != lane.value) {
+                flush(lane, offset);
+                lane.value = values[k];
+                lane.from = offset;
+            }
+        }
+    }
+    void flush(Lane& lane, std::size_t end) {
+        if (lane.value == 0 || end <= lane.from) {
+            return;
+        }
+        view.send(sci::SCI_SETINDICATORCURRENT, static_cast<std::uintptr_t>(lane.indicator));
+        view.send(sci::SCI_SETINDICATORVALUE, static_cast<std::uintptr_t>(lane.value));
+        view.send(sci::SCI_INDICATORFILLRANGE,
+                  static_cast<std::uintptr_t>(base + static_cast<std::intptr_t>(lane.from)),
+                  static_cast<std::intptr_t>(end - lane.from));
+    }
+
+    EditorView& view;
+    std::intptr_t base;
+    const ThemeColours& theme;
+    DrawnStyle sequence;
+    Lane lanes[3];
+    ElementStyle lastStyle = resetStyle();
+    DrawnStyle lastDrawn;
+};
+
+}  // namespace
+
+EditorColour editorColour(const StyleColour& colour) {
+    const auto red = static_cast<EditorColour>(component(colour.getRed(HTML)));
+    const auto green = static_cast<EditorColour>(component(colour.getGreen(HTML)));
+    const auto blue = static_cast<EditorColour>(component(colour.getBlue(HTML)));
+    return red | (green << 8) | (blue << 16);
+}
+
+DrawnStyle drawnStyle(const ElementStyle& style, const ThemeColours& theme) {
+    const StyleColour& defaultForeground = resetStyle().getFgColour();
+    const StyleColour& defaultBackground = resetStyle().getBgColour();
+    // The interpreter has swapped the colours of reverse video (SGR 7) already: the foreground
+    // holds the text's background, which is the theme's when it is the default one.
+    const bool reversed = style.isNegativeImage();
+    const StyleColour foreground = style.getFgColour();
+    const StyleColour background = style.getBgColour();
+    const bool defaultFore = foreground == (reversed ? defaultBackground : defaultForeground);
+    const bool defaultBack = background == (reversed ? defaultForeground : defaultBackground);
+    const EditorColour themeFore = reversed ? theme.background : theme.foreground;
+    const EditorColour themeBack = reversed ? theme.foreground : theme.background;
+    const EditorColour fore = defaultFore ? themeFore : editorColour(foreground);
+    const EditorColour back = defaultBack ? themeBack : editorColour(background);
+
+    DrawnStyle drawn;
+    // Unset where the theme's colour is meant, so that the document's own colours show.
+    if (!reversed && defaultBack) {
+        drawn.background = 0;
+    } else {
+        drawn.background = indicatorValue(back);
+    }
+    if (style.isConceal()) {
+        // SGR 8: there, but not to be seen.
+        drawn.foreground = indicatorValue(back);
+    } else if (!(!reversed && defaultFore)) {
+        drawn.foreground = indicatorValue(fore);
+    }
+    if (style.isUnderline()) {
+        drawn.underline = indicatorValue(fore);
+    }
+    return drawn;
+}
+
+DrawnStyle drawnSequence(const ThemeColours& theme) {
+    DrawnStyle drawn;
+    // A third of the way from the background to the text: there to find, not to read.
+    drawn.foreground = indicatorValue(blend(theme.foreground, theme.background, 33));
+    return drawn;
+}
+
+void defineIndicators(EditorView& view, const ColourIndicators& indicators) {
+    const auto define = [&view](int indicator, int style, bool under) {
+        const auto number = static_cast<std::uintptr_t>(indicator);
+        view.send(sci::SCI_INDICSETSTYLE, number, style);
+        view.send(sci::SCI_INDICSETFLAGS, number, sci::SC_INDICFLAG_VALUEFORE);
+        view.send(sci::SCI_INDICSETUNDER, number, under ? 1 : 0);
+    };
+    define(indicators.foreground, sci::INDIC_TEXTFORE, false);
+    define(indicators.background, sci::INDIC_FULLBOX, true);
+    define(indicators.underline, sci::INDIC_PLAIN, false);
+    // An opaque box is the background itself; its outline is drawn in the same colour.
+    view.send(sci::SCI_INDICSETALPHA, static_cast<std::uintptr_t>(indicators.background),
+              sci::SC_ALPHA_OPAQUE);
+}
+
+DocumentColours::DocumentColours(const ColourIndicators& indicators, const ThemeColours& theme)
+    : indicators(indicators), theme(theme) {
+    lineStyles.push_back(idOf(resetStyle()));
+}
+
+DocumentColours::StyleId DocumentColours::idOf(const ElementStyle& style) {
+    const auto found = styleIds.find(style);
+    if (found != styleIds.end()) {
+        return found->second;
+    }
+    const auto id = static_cast<StyleId>(styles.size());
+    styles.push_back(style);
+    styleIds.emplace(style, id);
+    return id;
+}
+
+void DocumentColours::learnLineStyles(EditorView& view, std::size_t line) {
+    if (line < lineStyles.size()) {
+        return;
+    }
+    const std::size_t from = lineStyles.size() - 1;
+    const std::intptr_t start = lineStart(view, from);
+    const std::string_view text = documentRange(view, start, lineStart(view, line));
+    ElementStyle style = styles[lineStyles[from]];
+    std::size_t begin = 0;
+    while (lineStyles.size() <= line && begin < text.size()) {
+        const std::size_t end = nextLineStart(text, begin);
+        style = styleAfter(text.substr(begin, end - begin), style);
+        lineStyles.push_back(idOf(style));
+        begin = end;
+    }
+    // The text ran out before the line: the component's line count and ours disagree.
+    while (lineStyles.size() <= line) {
+        lineStyles.push_back(idOf(style));
+    }
+}
+
+void DocumentColours::textChanged(EditorView& view, std::intptr_t position,
+                                  std::intptr_t linesAdded) {
+    const auto line = static_cast<std::size_t>(
+        view.send(sci::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(position)));
+    // The start of `line` is before the change, so its style stands; the lines after it move.
+    const auto shift = [line, linesAdded](std::size_t& edited) {
+        if (edited > line) {
+            const auto moved = static_cast<std::intptr_t>(edited) + linesAdded;
+            edited = static_cast<std::size_t>(
+                std::max<std::intptr_t>(moved, static_cast<std::intptr_t>(line)));
+        }
+    };
+    if (firstEdited <= lastEdited) {
+        shift(firstEdited);
+        shift(lastEdited);
+    }
+    const std::size_t changedTo =
+        line + static_cast<std::size_t>(std::max<std::intptr_t>(0, linesAdded));
+    if (firstEdited > lastEdited) {
+        firstEdited = line;
+        lastEdited = changedTo;
+    } else {
+        firstEdited = std::min(firstEdited, line);
+        lastEdited = std::max(lastEdited, changedTo);
+    }
+
+    const auto resize = [line, linesAdded](auto& lines, auto filler) {
+        if (line >= lines.size()) {
+            return;
+        }
+        const auto after = lines.begin() + static_cast<std::ptrdiff_t>(line) + 1;
+        if (linesAdded > 0) {
+            lines.insert(after, static_cast<std::size_t>(linesAdded), filler);
+        } else if (linesAdded < 0) {
+            const auto gone = std::min<std::ptrdiff_t>(-linesAdded, lines.end() - after);
+            lines.erase(after, after + gone);
+        }
+    };
+    resize(lineStyles, StyleId{0});
+    resize(coloured, false);
+    for (std::size_t k = line; k <= changedTo && k < coloured.size(); ++k) {
+        coloured[k] = false;
+    }
+}
+
+void DocumentColours::settleEdits(EditorView& view) {
+    if (firstEdited > lastEdited) {
+        return;
+    }
+    const std::size_t first = firstEdited;
+    const std::size_t last = lastEdited;
+    firstEdited = 1;
+    lastEdited = 0;
+    if (first + 1 >= lineStyles.size()) {
+        return;
+    }
+    const std::size_t lines = lineCount(view);
+    ElementStyle style = styles[lineStyles[first]];
+    for (std::size_t line = first; line + 1 < lineStyles.size() && line + 1 < lines; ++line) {
+        const std::string_view text =
+            documentRange(view, lineStart(view, line), lineStart(view, line + 1));
+        style = styleAfter(text, style);
+        const StyleId id = idOf(style);
+        if (line + 1 > last && lineStyles[line + 1] == id) {
+            return;  // the styles agree again: what follows stands
+        }
+        if (lineStyles[line + 1] != id && line + 1 < coloured.size()) {
+            coloured[line + 1] = false;
+        }
+        lineStyles[line + 1] = id;
+    }
+}
+
+void DocumentColours::followLineCount(EditorView& view) {
+    const std::size_t lines = lineCount(view);
+    if (coloured.size() == lines) {
+        return;
+    }
+    if (!coloured.empty()) {
+        // A change went by unseen: nothing kept can be trusted.
+        lineStyles.resize(1);
+    }
+    coloured.assign(lines, false);
+}
+
+void DocumentColours::colourLines(EditorView& view, std::size_t first, std::size_t last) {
+    followLineCount(view);
+    settleEdits(view);
+    last = std::min(last, coloured.size());
+    std::size_t line = first;
+    while (line < last) {
+        if (coloured[line]) {
+            ++line;
+            continue;
+        }
+        std::size_t end = line;
+        while (end < last && !coloured[end]) {
+            coloured[end] = true;
+            ++end;
+        }
+        // Every coloured line's start style is kept, so that an edit above it can tell whether
+        // it changed.
+        learnLineStyles(view, end - 1);
+        const std::intptr_t start = lineStart(view, line);
+        const std::intptr_t stop =
+            end < coloured.size() ? lineStart(view, end) : view.send(sci::SCI_GETLENGTH);
+        for (const int indicator :
+             {indicators.foreground, indicators.background, indicators.underline}) {
+            view.send(sci::SCI_SETINDICATORCURRENT, static_cast<std::uintptr_t>(indicator));
+            view.send(sci::SCI_INDICATORCLEARRANGE, static_cast<std::uintptr_t>(start),
+                      stop - start);
+        }
+        const std::string_view text = documentRange(view, start, stop);
+        IndicatorFiller filler(view, indicators, start, theme);
+        scanRuns(text, styles[lineStyles[line]], filler);
+        filler.finish(text.size());
+        line = end;
+    }
+}
+
+void DocumentColours::colourVisible(EditorView& view) {
+    const auto firstVisible = view.send(sci::SCI_GETFIRSTVISIBLELINE);
+    const auto onScreen = view.send(sci::SCI_LINESONSCREEN);
+    const auto first = static_cast<std::size_t>(
+        view.send(sci::SCI_DOCLINEFROMVISIBLE, static_cast<std::uintptr_t>(firstVisible)));
+    const auto last = static_cast<std::size_t>(view.send(
+        sci::SCI_DOCLINEFROMVISIBLE, static_cast<std::uintptr_t>(firstVisible + onScreen)));
+    colourLines(view, first, last + 1);
+}
+
+void DocumentColours::setTheme(const ThemeColours& colours) {
+    theme = colours;
+    coloured.assign(coloured.size(), false);
+}
+
+void DocumentColours::clear(EditorView& view) const {
+    const std::intptr_t length = view.send(sci::SCI_GETLENGTH);
+    for (const int indicator :
+         {indicators.foreground, indicators.background, indicators.underline}) {
+        view.send(sci::SCI_SETINDICATORCURRENT, static_cast<std::uintptr_t>(indicator));
+        view.send(sci::SCI_INDICATORCLEARRANGE, 0, length);
+    }
+}
+
+DocumentColours& ColouredDocuments::add(std::intptr_t document, const ColourIndicators& indicators,
+                                        const ThemeColours& theme) {
+    return documents.try_emplace(document, indicators, theme).first->second;
+}
+
+DocumentColours* ColouredDocuments::find(std::intptr_t document) {
+    const auto found = documents.find(document);
+    return found == documents.end() ? nullptr : &found->second;
+}
+
+void ColouredDocuments::setTheme(const ThemeColours& theme) {
+    for (auto& entry : documents) {
+        entry.second.setTheme(theme);
+    }
+}
+
+}  // namespace chromasift::plugin
