@@ -21,6 +21,9 @@
 #include <string>
 
 #include "codegenerator.h"
+#ifdef CHROMASIFT_UNICODE
+#include "colourcommands.h"
+#endif
 #include "hostservices.h"
 #include "runscanner.h"
 #include "version.h"
@@ -58,6 +61,8 @@ FuncItem funcItem[] = {
     {HOST_TEXT("About Chromasift"), pfabout, 0, false, nullptr},
 #ifdef CHROMASIFT_UNICODE
     // Appended: released entries keep their places, and with them their command ids.
+    {HOST_TEXT("Show colours"), pfShowColours, 0, false, nullptr},
+    {HOST_TEXT("Colour documents automatically"), pfColourAutomatically, 0, false, nullptr},
     {HOST_TEXT("Copy with colours"), pfCopyWithColours, 0, false, nullptr},
 #endif
 };
@@ -631,6 +636,9 @@ using chromasift::plugin::nppData;
 
 CHROMASIFT_EXPORT void setInfo(NppData data) {
     nppData = data;
+#ifdef CHROMASIFT_UNICODE
+    chromasift::plugin::setColourHost(data, &funcItem[8], &funcItem[9]);
+#endif
 }
 
 CHROMASIFT_EXPORT const HostChar* getName() {
@@ -642,7 +650,15 @@ CHROMASIFT_EXPORT FuncItem* getFuncsArray(int* count) {
     return funcItem;
 }
 
-CHROMASIFT_EXPORT void beNotified(SCNotification*) {}
+CHROMASIFT_EXPORT void beNotified(SCNotification* notification) {
+#ifdef CHROMASIFT_UNICODE
+    if (notification != nullptr) {
+        chromasift::plugin::colourNotification(*notification);
+    }
+#else
+    static_cast<void>(notification);
+#endif
+}
 
 CHROMASIFT_EXPORT std::intptr_t messageProc(unsigned int, std::uintptr_t, std::intptr_t) {
     return 0;

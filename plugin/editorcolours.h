@@ -52,8 +52,13 @@ inline constexpr int SC_MOD_DELETETEXT = 0x2;
 class EditorView {
 public:
     virtual ~EditorView() = default;
-    virtual std::intptr_t send(unsigned int message, std::uintptr_t wParam = 0,
-                               std::intptr_t lParam = 0) = 0;
+    std::intptr_t send(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) {
+        return deliver(message, wParam, lParam);
+    }
+
+protected:
+    virtual std::intptr_t deliver(unsigned int message, std::uintptr_t wParam,
+                                  std::intptr_t lParam) = 0;
 };
 
 // A colour as the component takes it: 0x00BBGGRR.

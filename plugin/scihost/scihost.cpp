@@ -3,7 +3,8 @@
 // plug-in DLL, forwards the views' notifications to its beNotified and runs its commands by
 // WM_COMMAND of their ids, as the editor does. The checks read back what the component holds.
 //
-// Usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR GROUP. Prints one line per case
+// Usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR GROUP, GROUP one of strip, colours. Prints
+// one line per case
 // ("ok NAME" or "FAIL NAME: ..."); the exit status is 0 only when every case passed.
 
 // <windows.h> comes first: the other system headers rely on its types.
@@ -12,12 +13,15 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -115,19 +119,56 @@ Function exported(HMODULE module, const char* name) {
 // The editing component's messages the checks use.
 constexpr UINT SCI_GETLENGTH = 2006;
 constexpr UINT SCI_SETSAVEPOINT = 2014;
-constexpr UINT SCI_CANUNDO = 2062;
+constexpr UINT SCI_CANUNDO = 2174;
 constexpr UINT SCI_EMPTYUNDOBUFFER = 2175;
 constexpr UINT SCI_UNDO = 2176;
 constexpr UINT SCI_GETMODIFY = 2159;
 constexpr UINT SCI_SETTEXT = 2181;
 constexpr UINT SCI_GETTEXT = 2182;
 constexpr UINT SCI_SETCODEPAGE = 2037;
+constexpr UINT SCI_STYLECLEARALL = 2050;
+constexpr UINT SCI_STYLESETFORE = 2051;
+constexpr UINT SCI_STYLESETBACK = 2052;
+constexpr UINT SCI_STYLESETFONT = 2056;
+constexpr UINT SCI_POINTXFROMPOSITION = 2164;
+constexpr UINT SCI_POINTYFROMPOSITION = 2165;
+constexpr UINT SCI_TEXTHEIGHT = 2279;
+constexpr UINT SCI_GETDOCPOINTER = 2357;
+constexpr UINT SCI_SETDOCPOINTER = 2358;
+constexpr UINT SCI_CREATEDOCUMENT = 2375;
+constexpr UINT SCI_ADDREFDOCUMENT = 2376;
+constexpr UINT SCI_INDICATORVALUEAT = 2507;
+constexpr UINT SCI_SETFONTQUALITY = 2611;
+constexpr UINT SCI_DELETERANGE = 2645;
+constexpr UINT SCI_INSERTTEXT = 2003;
 constexpr WPARAM Utf8CodePage = 65001;
+constexpr WPARAM StyleDefault = 32;
+constexpr WPARAM NonAntialiased = 1;  // SC_EFF_QUALITY_NON_ANTIALIASED: glyphs in the text colour
+
+// The editor's messages and notifications (NPPMSG = 2024, NPPN_FIRST = 1000).
+constexpr UINT NPPM_SETMENUITEMCHECK = 2024 + 40;
+constexpr UINT NPPM_GETPLUGINSCONFIGDIR = 2024 + 46;
+constexpr UINT NPPM_GETEDITORDEFAULTFOREGROUNDCOLOR = 2024 + 90;
+constexpr UINT NPPM_GETEDITORDEFAULTBACKGROUNDCOLOR = 2024 + 91;
+constexpr UINT NPPM_ALLOCATEINDICATOR = 2024 + 113;
+constexpr UINT NPPN_READY = 1000 + 1;
+constexpr UINT NPPN_FILECLOSED = 1000 + 5;
+constexpr UINT NPPN_BUFFERACTIVATED = 1000 + 10;
+constexpr UINT NPPN_DARKMODECHANGED = 1000 + 27;
+
+// What the host hands out for NPPM_ALLOCATEINDICATOR: text colour, background, underline.
+constexpr int FirstIndicator = 12;
+constexpr int IndicatorValueBit = 0x1000000;
 
 struct Host {
     HWND mainWindow = nullptr;
     HWND views[2] = {nullptr, nullptr};
     int activeView = 0;
+    COLORREF foreground = RGB(0, 0, 0);
+    COLORREF background = RGB(0xff, 0xff, 0xff);
+    std::wstring configFolder;
+    // The last check mark set on each command id.
+    std::map<WPARAM, bool> checkMarks;
 };
 
 Host host;
@@ -146,6 +187,19 @@ LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
             std::wcsncpy(reinterpret_cast<wchar_t*>(lParam), Name, wParam);
             return TRUE;
         }
+        case NPPM_SETMENUITEMCHECK:
+            host.checkMarks[wParam] = lParam != 0;
+            return TRUE;
+        case NPPM_GETEDITORDEFAULTFOREGROUNDCOLOR:
+            return static_cast<LRESULT>(host.foreground);
+        case NPPM_GETEDITORDEFAULTBACKGROUNDCOLOR:
+            return static_cast<LRESULT>(host.background);
+        case NPPM_ALLOCATEINDICATOR:
+            *reinterpret_cast<int*>(lParam) = FirstIndicator;
+            return wParam == 3 ? TRUE : FALSE;
+        case NPPM_GETPLUGINSCONFIGDIR:
+            std::wcsncpy(reinterpret_cast<wchar_t*>(lParam), host.configFolder.c_str(), wParam);
+            return TRUE;
         case WM_COMMAND: {
             const int index = static_cast<int>(LOWORD(wParam)) - FirstCommandId;
             if (index >= 0 && index < plugin.itemCount) {
@@ -188,6 +242,15 @@ bool createWindows() {
             return false;
         }
         send(host.views[view], SCI_SETCODEPAGE, Utf8CodePage);
+        // A fixed font drawn without smoothing: every glyph pixel is in the text's colour.
+        send(host.views[view], SCI_STYLESETFONT, StyleDefault,
+             reinterpret_cast<LPARAM>("DejaVu Sans Mono"));
+        send(host.views[view], SCI_SETFONTQUALITY, NonAntialiased);
+        send(host.views[view], SCI_STYLESETFORE, StyleDefault,
+             static_cast<LPARAM>(host.foreground));
+        send(host.views[view], SCI_STYLESETBACK, StyleDefault,
+             static_cast<LPARAM>(host.background));
+        send(host.views[view], SCI_STYLECLEARALL);
     }
     return true;
 }
@@ -251,6 +314,255 @@ void stripCases() {
     });
 }
 
+// ---- what the component holds and shows ---------------------------------------------------------
+
+// An editor notification: the header, then zeros, as large as the component's own record.
+void notify(UINT code, UINT_PTR bufferId) {
+    struct {
+        NMHDR header;
+        unsigned char rest[160];
+    } record{};
+    record.header.hwndFrom = host.mainWindow;
+    record.header.idFrom = bufferId;
+    record.header.code = code;
+    plugin.beNotified(reinterpret_cast<SCNotification*>(&record));
+}
+
+// A buffer becomes the active one in the active view, as switching tabs does.
+void activate(HWND view, LPARAM document, UINT_PTR bufferId) {
+    send(view, SCI_SETDOCPOINTER, 0, document);
+    notify(NPPN_BUFFERACTIVATED, bufferId);
+}
+
+std::string hex(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%#x", static_cast<unsigned int>(value));
+    return text;
+}
+
+// The values of the text colour, background and underline indicators at `position`.
+std::string lookAt(HWND view, std::size_t position) {
+    std::string look;
+    for (int indicator = FirstIndicator; indicator < FirstIndicator + 3; ++indicator) {
+        const auto value =
+            static_cast<int>(send(view, SCI_INDICATORVALUEAT, static_cast<WPARAM>(indicator),
+                                  static_cast<LPARAM>(position)));
+        look += (look.empty() ? "" : " ") + hex(value);
+    }
+    return look;
+}
+
+constexpr int Unset = -1;
+
+std::string look(int foreground, int background = Unset, int underline = Unset) {
+    const auto value = [](int colour) { return colour < 0 ? 0 : colour | IndicatorValueBit; };
+    return hex(value(foreground)) + " " + hex(value(background)) + " " + hex(value(underline));
+}
+
+// Checks the look of the first character of `what`, found after `after` in the document.
+void checkLook(HWND view, const std::string& what, const std::string& after,
+               const std::string& expected) {
+    const std::string text = documentText(view);
+    const std::size_t position = text.find(what, text.find(after));
+    check(position != std::string::npos, "the document holds no " + printable(what));
+    if (position != std::string::npos) {
+        checkEqual(lookAt(view, position), expected, "the look of " + printable(what));
+    }
+}
+
+bool nothingLeft(HWND view) {
+    const auto length = static_cast<std::size_t>(send(view, SCI_GETLENGTH));
+    for (std::size_t position = 0; position < length; ++position) {
+        if (lookAt(view, position) != look(Unset)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The view's client area as it paints it; painting also sends SCN_UPDATEUI, as the screen would.
+struct Picture {
+    LONG width = 0;
+    LONG height = 0;
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, top row first
+
+    COLORREF at(LONG x, LONG y) const {
+        const std::uint32_t pixel = pixels[static_cast<std::size_t>(y * width + x)];
+        return RGB((pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
+    }
+};
+
+Picture paint(HWND view) {
+    Picture picture;
+    RECT client{};
+    GetClientRect(view, &client);
+    picture.width = client.right;
+    picture.height = client.bottom;
+    const HDC screen = GetDC(view);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, picture.width, picture.height);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    send(view, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+    SelectObject(memory, previous);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    picture.pixels.resize(static_cast<std::size_t>(picture.width * picture.height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(picture.height), picture.pixels.data(), &info,
+              DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(view, screen);
+    return picture;
+}
+
+// How many pixels of the (one-byte) character at `position` are painted in `colour`.
+int pixelsOf(const Picture& picture, HWND view, std::size_t position, COLORREF colour) {
+    const auto left = static_cast<LONG>(send(view, SCI_POINTXFROMPOSITION, 0, position));
+    const auto right = static_cast<LONG>(send(view, SCI_POINTXFROMPOSITION, 0, position + 1));
+    const auto top = static_cast<LONG>(send(view, SCI_POINTYFROMPOSITION, 0, position));
+    const auto height = static_cast<LONG>(send(view, SCI_TEXTHEIGHT, 0));
+    int count = 0;
+    for (LONG y = std::max(top, 0L); y < std::min(top + height, picture.height); ++y) {
+        for (LONG x = std::max(left, 0L); x < std::min(right, picture.width); ++x) {
+            count += picture.at(x, y) == colour ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+void checkPainted(HWND view, const std::string& what, const std::string& after, COLORREF colour,
+                  const std::string& name) {
+    const Picture picture = paint(view);
+    const std::string text = documentText(view);
+    const std::size_t position = text.find(what, text.find(after));
+    const int count = pixelsOf(picture, view, position, colour);
+    check(count > 0, printable(what) + " has no pixel in " + name);
+}
+
+constexpr int ShowColoursItem = 8;
+constexpr int AutomaticItem = 9;
+
+bool checked(int item) {
+    return host.checkMarks[static_cast<WPARAM>(FirstCommandId + item)];
+}
+
+// The terminal's basic colours and the dim mark of a sequence, as 0xBBGGRR.
+constexpr int Red = 0x000080;
+constexpr int Green = 0x008000;
+constexpr int Magenta = 0x800080;
+constexpr int DimOnWhite = 0xaaaaaa;
+
+void colourCases() {
+    const std::string gcc = readFixture("gcc.color.txt");
+    const HWND view = host.views[0];
+    openDocument(view, gcc);
+    const auto logDocument = static_cast<LPARAM>(send(view, SCI_GETDOCPOINTER));
+    // The host keeps its own reference: views switch documents below.
+    send(view, SCI_ADDREFDOCUMENT, 0, logDocument);
+
+    runCase("a log with colours is coloured when it is activated", [&] {
+        notify(NPPN_BUFFERACTIVATED, 1);
+        notify(NPPN_READY, 0);
+        check(checked(ShowColoursItem), "Show colours is not checked");
+        check(checked(AutomaticItem), "Colour documents automatically is not checked");
+        checkLook(view, "warning", "", look(Magenta));
+        checkLook(view, "error", "", look(Red));
+        checkLook(view, "[01;31m", "", look(DimOnWhite));
+        checkLook(view, "main", "", look(Unset));
+        checkEqual(documentText(view), gcc, "the text");
+        check(send(view, SCI_GETMODIFY) == 0, "the document is marked modified");
+        check(send(view, SCI_CANUNDO) == 0, "colouring left something to undo");
+    });
+    runCase("the window paints the colours", [&] {
+        checkPainted(view, "error", "", RGB(0x80, 0, 0), "red");
+        checkPainted(view, "warning", "", RGB(0x80, 0, 0x80), "magenta");
+        checkPainted(view, "[01;31m", "", RGB(0xaa, 0xaa, 0xaa), "the dim grey of sequences");
+        checkPainted(view, "In function", "", RGB(0, 0, 0), "the theme's black");
+    });
+    runCase("deleting a reset recolours up to the next one, and undo brings it back", [&] {
+        const std::size_t reset = gcc.find("\x1b[m", gcc.find("error: "));
+        send(view, SCI_DELETERANGE, reset, 3);
+        paint(view);
+        checkLook(view, "undefined_name", "error: ", look(Red));
+        checkLook(view, " undeclared", "error: ", look(Unset));
+        send(view, SCI_UNDO);
+        paint(view);
+        checkLook(view, "undefined_name", "error: ", look(Unset));
+        checkEqual(documentText(view), gcc, "the text after undo");
+        check(send(view, SCI_GETMODIFY) == 0, "the document is marked modified after undo");
+    });
+    runCase("typing a colour colours what follows it", [&] {
+        const std::size_t line = gcc.find("    5 |");
+        send(view, SCI_INSERTTEXT, line, reinterpret_cast<LPARAM>("\x1b[32m"));
+        paint(view);
+        checkLook(view, "5 |", "\x1b[32m", look(Green));
+        checkPainted(view, "5 |", "\x1b[32m", RGB(0, 0x80, 0), "green");
+        send(view, SCI_UNDO);
+        paint(view);
+        checkLook(view, "5 |", "error: ", look(Unset));
+    });
+    runCase("each document keeps its own setting", [&] {
+        const LPARAM other = send(view, SCI_CREATEDOCUMENT);
+        activate(view, other, 2);
+        send(view, SCI_SETTEXT, 0, reinterpret_cast<LPARAM>("plain text\n"));
+        check(!checked(ShowColoursItem), "a plain document is checked");
+        runCommand(ShowColoursItem);
+        check(checked(ShowColoursItem), "Show colours did not check the plain document");
+        activate(view, logDocument, 1);
+        check(checked(ShowColoursItem), "the log is no longer checked");
+        checkLook(view, "error", "", look(Red));
+        // Closed, the plain document is forgotten: a new one in its place starts uncoloured.
+        notify(NPPN_FILECLOSED, 2);
+        activate(view, other, 3);
+        check(!checked(ShowColoursItem), "a closed document's setting outlived it");
+        activate(view, logDocument, 1);
+    });
+    runCase("both views of a split show the colours", [&] {
+        const HWND second = host.views[1];
+        send(second, SCI_SETDOCPOINTER, 0, logDocument);
+        checkPainted(second, "error", "", RGB(0x80, 0, 0), "red in the second view");
+    });
+    runCase("a dark theme dims sequences towards its own background", [&] {
+        host.foreground = RGB(0xdc, 0xdc, 0xdc);
+        host.background = RGB(0x1e, 0x1e, 0x1e);
+        notify(NPPN_DARKMODECHANGED, 0);
+        checkLook(view, "[01;31m", "", look(0x5c5c5c));
+        host.foreground = RGB(0, 0, 0);
+        host.background = RGB(0xff, 0xff, 0xff);
+        notify(NPPN_DARKMODECHANGED, 0);
+    });
+    runCase("turning colours off leaves nothing behind", [&] {
+        runCommand(ShowColoursItem);
+        check(!checked(ShowColoursItem), "Show colours is still checked");
+        check(nothingLeft(view), "an indicator is left");
+        checkEqual(documentText(view), gcc, "the text");
+        check(send(view, SCI_GETMODIFY) == 0, "the document is marked modified");
+        check(send(view, SCI_CANUNDO) == 0, "something to undo");
+    });
+    runCase("the automatic option is kept in the config folder and obeyed", [&] {
+        runCommand(AutomaticItem);
+        check(!checked(AutomaticItem), "still checked after turning it off");
+        std::ifstream in(std::filesystem::path(host.configFolder) / "NPPChromasift.conf");
+        const std::string config((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+        check(config.find("$colourautomatically=off\n") != std::string::npos,
+              "the configuration file holds " + printable(config));
+        const LPARAM another = send(view, SCI_CREATEDOCUMENT);
+        activate(view, another, 4);
+        send(view, SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(gcc.c_str()));
+        notify(NPPN_BUFFERACTIVATED, 4);
+        check(!checked(ShowColoursItem), "coloured although the option is off");
+        check(nothingLeft(view), "an indicator is set");
+        runCommand(AutomaticItem);
+        check(checked(AutomaticItem), "not checked after turning it on");
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,11 +570,14 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetUnhandledExceptionFilter(reportCrash);
     if (argc != 5) {
-        std::printf("usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR strip\n");
+        std::printf("usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR strip|colours\n");
         return 2;
     }
     const std::string group = argv[4];
     fixtureDirectory = argv[3];
+    wchar_t folder[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, folder);
+    host.configFolder = folder;
     currentCase = "set-up";
     // The component registers its window class when it is loaded.
     if (LoadLibraryA(argv[1]) == nullptr) {
@@ -299,6 +614,8 @@ int main(int argc, char** argv) {
 
     if (group == "strip") {
         stripCases();
+    } else if (group == "colours") {
+        colourCases();
     } else {
         std::printf("FAIL unknown group %s\n", group.c_str());
         return 2;

@@ -480,7 +480,8 @@ const std::vector<std::string> ItemNames = [] {
                                    "-----",
                                    "About Chromasift"};
     if (WideBuild) {
-        names.push_back("Copy with colours");
+        names.insert(names.end(),
+                     {"Show colours", "Colour documents automatically", "Copy with colours"});
     }
     return names;
 }();
@@ -491,7 +492,7 @@ constexpr int RtfItem = 2;
 constexpr int HelpItem = 4;
 constexpr int WebsiteItem = 5;
 constexpr int AboutItem = 7;
-constexpr int CopyItem = 8;
+constexpr int CopyItem = 10;
 // The editor draws an entry without a function as a separator; the single-byte editors show
 // every entry as an item, so there the dividers are items that do nothing.
 bool isDivider(int index) {

@@ -70,7 +70,9 @@ public:
     std::size_t bytesRead = 0;   // bytes handed out by SCI_GETRANGEPOINTER
     std::map<int, int> styleOf;  // indicator -> the style SCI_INDICSETSTYLE gave it
 
-    std::intptr_t send(unsigned int message, std::uintptr_t wParam, std::intptr_t lParam) override {
+protected:
+    std::intptr_t deliver(unsigned int message, std::uintptr_t wParam,
+                          std::intptr_t lParam) override {
         switch (message) {
             case sci::SCI_GETLENGTH:
                 return static_cast<std::intptr_t>(document.size());

@@ -15,6 +15,9 @@
 
 #include "NppChromasiftPlugin.h"
 #include "codegenerator.h"
+#ifdef CHROMASIFT_UNICODE
+#include "colourcommands.h"
+#endif
 #include "recordinghost.h"
 #include "version.h"
 
@@ -67,7 +70,7 @@ struct MenuEntry {
 };
 
 #ifdef CHROMASIFT_UNICODE
-// Today's editors draw an entry without a function as a separator; the new command comes last.
+// Today's editors draw an entry without a function as a separator; the new commands come last.
 const std::vector<MenuEntry> ExpectedMenu{
     {"Strip ANSI sequences from buffer", pfStripANSI},
     {"Export to HTML", pfExportHTML},
@@ -77,6 +80,8 @@ const std::vector<MenuEntry> ExpectedMenu{
     {"Chromasift website", pfhGlowpaintweb},
     {"-----", nullptr},
     {"About Chromasift", pfabout},
+    {"Show colours", pfShowColours},
+    {"Colour documents automatically", pfColourAutomatically},
     {"Copy with colours", pfCopyWithColours},
 };
 #else
