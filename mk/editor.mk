@@ -57,3 +57,10 @@ test-editor-win64: editor-win64
 	$(CTEST) --test-dir $(EDITOR_WIN64_BUILD)/plugin -L editor --output-on-failure -j $(JOBS)
 
 test-editor: test-editor-win32 test-editor-win64
+
+# The colouring's figures in the README: a generated log of EDITOR_BENCH_MB in the real component.
+EDITOR_BENCH_MB ?= 100
+.PHONY: bench-editor
+bench-editor: native editor-win32
+	bash bench/editor-bench.sh $(BUILD) $(EDITOR_WIN32_BUILD) \
+	    $(abspath $(SCINTILLA_BUILD32))/scintilla/bin/Scintilla.dll $(EDITOR_BENCH_MB)

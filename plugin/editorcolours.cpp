@@ -36,16 +36,44 @@ EditorColour blend(EditorColour a, EditorColour b, unsigned int weightOfA) {
 }
 
 // Lines end after LF, CR LF, and a CR alone, as the component counts them.
-std::size_t nextLineStart(std::string_view text, std::size_t from) {
-    for (std::size_t k = from; k < text.size(); ++k) {
-        if (text[k] == '\n') {
-            return k + 1;
-        }
-        if (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n')) {
-            return k + 1;
+bool endsLine(std::string_view text, std::size_t k) {
+    return text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'));
+}
+
+// Hands `record` the style in force at every line start after the first in the text scanned:
+// the style of the run the line's end is in. One scan for any number of lines.
+template <class Record>
+class LineStartStyles : public RunConsumer {
+public:
+    LineStartStyles(std::string_view text, const ElementStyle& start, Record record)
+        : text(text), style(start), record(record) {}
+
+    void run(std::size_t offset, std::size_t length, const ElementStyle& runStyle) override {
+        style = runStyle;
+        markLineEnds(offset, length);
+    }
+    // A line end within a sequence (which no real tool writes) starts its line in the style
+    // before the sequence.
+    void removed(std::size_t offset, std::size_t length) override { markLineEnds(offset, length); }
+
+private:
+    void markLineEnds(std::size_t offset, std::size_t length) {
+        for (std::size_t k = offset; k < offset + length; ++k) {
+            if (text[k] <= '\r' && endsLine(text, k)) {
+                record(style);
+            }
         }
     }
-    return text.size();
+
+    std::string_view text;
+    ElementStyle style;
+    Record record;
+};
+
+template <class Record>
+void recordLineStarts(std::string_view text, const ElementStyle& start, Record record) {
+    LineStartStyles<Record> recorder(text, start, record);
+    scanRuns(text, start, recorder);
 }
 
 std::string_view documentRange(EditorView& view, std::intptr_t start, std::intptr_t end) {
@@ -216,19 +244,15 @@ void DocumentColours::learnLineStyles(EditorView& view, std::size_t line) {
         return;
     }
     const std::size_t from = lineStyles.size() - 1;
-    const std::intptr_t start = lineStart(view, from);
-    const std::string_view text = documentRange(view, start, lineStart(view, line));
-    ElementStyle style = styles[lineStyles[from]];
-    std::size_t begin = 0;
-    while (lineStyles.size() <= line && begin < text.size()) {
-        const std::size_t end = nextLineStart(text, begin);
-        style = styleAfter(text.substr(begin, end - begin), style);
-        lineStyles.push_back(idOf(style));
-        begin = end;
-    }
+    const std::string_view text = documentRange(view, lineStart(view, from), lineStart(view, line));
+    recordLineStarts(text, styles[lineStyles[from]], [this, line](const ElementStyle& style) {
+        if (lineStyles.size() <= line) {
+            lineStyles.push_back(idOf(style));
+        }
+    });
     // The text ran out before the line: the component's line count and ours disagree.
     while (lineStyles.size() <= line) {
-        lineStyles.push_back(idOf(style));
+        lineStyles.push_back(lineStyles.back());
     }
 }
 
@@ -285,23 +309,32 @@ void DocumentColours::settleEdits(EditorView& view) {
     const std::size_t last = lastEdited;
     firstEdited = 1;
     lastEdited = 0;
-    if (first + 1 >= lineStyles.size()) {
-        return;
-    }
-    const std::size_t lines = lineCount(view);
-    ElementStyle style = styles[lineStyles[first]];
-    for (std::size_t line = first; line + 1 < lineStyles.size() && line + 1 < lines; ++line) {
-        const std::string_view text =
-            documentRange(view, lineStart(view, line), lineStart(view, line + 1));
-        style = styleAfter(text, style);
-        const StyleId id = idOf(style);
-        if (line + 1 > last && lineStyles[line + 1] == id) {
-            return;  // the styles agree again: what follows stands
+    const std::size_t known = std::min(lineStyles.size(), lineCount(view));
+    // Most edits change the style of no line after them: scan a few lines first, then more.
+    std::size_t chunk = 8;
+    std::vector<StyleId> fresh;
+    for (std::size_t line = first; line + 1 < known;
+         chunk = std::min<std::size_t>(chunk * 2, 65536)) {
+        const std::size_t end = std::min(line + chunk, known - 1);
+        fresh.clear();
+        recordLineStarts(documentRange(view, lineStart(view, line), lineStart(view, end)),
+                         styles[lineStyles[line]],
+                         [this, &fresh, end, line](const ElementStyle& style) {
+                             if (line + 1 + fresh.size() <= end) {
+                                 fresh.push_back(idOf(style));
+                             }
+                         });
+        for (std::size_t k = 0; k < fresh.size(); ++k) {
+            const std::size_t next = line + 1 + k;
+            if (next > last && lineStyles[next] == fresh[k]) {
+                return;  // the styles agree again: what follows stands
+            }
+            if (lineStyles[next] != fresh[k] && next < coloured.size()) {
+                coloured[next] = false;
+            }
+            lineStyles[next] = fresh[k];
         }
-        if (lineStyles[line + 1] != id && line + 1 < coloured.size()) {
-            coloured[line + 1] = false;
-        }
-        lineStyles[line + 1] = id;
+        line = end;
     }
 }
 

@@ -3,7 +3,8 @@
 // plug-in DLL, forwards the views' notifications to its beNotified and runs its commands by
 // WM_COMMAND of their ids, as the editor does. The checks read back what the component holds.
 //
-// Usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR GROUP, GROUP one of strip, colours. Prints
+// Usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR GROUP, GROUP one of strip, colours; or
+// scihost SCINTILLA_DLL PLUGIN_DLL LOG bench, which times the colouring of LOG. Prints
 // one line per case
 // ("ok NAME" or "FAIL NAME: ..."); the exit status is 0 only when every case passed.
 
@@ -12,6 +13,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -121,6 +123,7 @@ constexpr UINT SCI_GETLENGTH = 2006;
 constexpr UINT SCI_SETSAVEPOINT = 2014;
 constexpr UINT SCI_CANUNDO = 2174;
 constexpr UINT SCI_EMPTYUNDOBUFFER = 2175;
+constexpr UINT SCI_DOCUMENTEND = 2318;
 constexpr UINT SCI_UNDO = 2176;
 constexpr UINT SCI_GETMODIFY = 2159;
 constexpr UINT SCI_SETTEXT = 2181;
@@ -563,6 +566,100 @@ void colourCases() {
     });
 }
 
+// ---- the benchmark
+// --------------------------------------------------------------------------------
+
+double seconds() {
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER now{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The memory committed to the process (wine reports no private usage of its own).
+double committedMegabytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                         sizeof counters);
+    return static_cast<double>(counters.PagefileUsage) / 1e6;
+}
+
+void report(const char* name, double value, const char* unit) {
+    std::printf("bench %s %.3f %s\n", name, value, unit);
+}
+
+// Times, on the log at `path`: loading it into the component (the editor's own cost), the first
+// coloured screen, the jump to its end, and the recolouring after one edit; and the memory the
+// colouring adds to the component's own. Each time is the fastest of `runs`.
+void benchmark(const std::string& path, int runs) {
+    std::string log;
+    {
+        std::ifstream in(path, std::ios::binary);
+        log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const HWND view = host.views[0];
+    double best[5] = {1e9, 1e9, 1e9, 1e9, 1e9};
+    double editorMemory = 0;
+    double colourMemory = 0;
+    for (int run = 0; run < runs; ++run) {
+        const LPARAM document = send(view, SCI_CREATEDOCUMENT);
+        const double before = committedMegabytes();
+        double start = seconds();
+        send(view, SCI_SETDOCPOINTER, 0, document);
+        send(view, SCI_SETTEXT, 0, reinterpret_cast<LPARAM>(log.c_str()));
+        send(view, SCI_EMPTYUNDOBUFFER);
+        send(view, SCI_SETSAVEPOINT);
+        best[0] = std::min(best[0], seconds() - start);
+        const double loaded = committedMegabytes();
+
+        // Opening: the editor activates the buffer, auto-colouring finds SGR, the screen paints.
+        start = seconds();
+        notify(NPPN_BUFFERACTIVATED, static_cast<UINT_PTR>(100 + run));
+        paint(view);
+        best[1] = std::min(best[1], seconds() - start);
+
+        start = seconds();
+        send(view, SCI_DOCUMENTEND);
+        paint(view);
+        best[2] = std::min(best[2], seconds() - start);
+        const auto length = static_cast<std::size_t>(send(view, SCI_GETLENGTH));
+        bool colouredAtEnd = false;
+        for (std::size_t position = length > 4096 ? length - 4096 : 0; position < length;
+             ++position) {
+            colouredAtEnd = colouredAtEnd || lookAt(view, position) != look(Unset);
+        }
+        check(colouredAtEnd, "the last screen is not coloured");
+        const double coloured = committedMegabytes();
+
+        // One edit on the last screen: a character typed, then deleted.
+        const auto position = static_cast<WPARAM>(length - 2000);
+        start = seconds();
+        send(view, SCI_INSERTTEXT, position, reinterpret_cast<LPARAM>("x"));
+        paint(view);
+        best[3] = std::min(best[3], seconds() - start);
+        start = seconds();
+        send(view, SCI_DELETERANGE, position, 1);
+        paint(view);
+        best[4] = std::min(best[4], seconds() - start);
+
+        editorMemory = loaded - before;
+        colourMemory = coloured - loaded;
+        runCommand(ShowColoursItem);
+        notify(NPPN_FILECLOSED, static_cast<UINT_PTR>(100 + run));
+        activate(view, send(view, SCI_CREATEDOCUMENT), 1);
+    }
+    report("document_mb", static_cast<double>(log.size()) / 1e6, "MB");
+    report("load_s", best[0], "s");
+    report("first_coloured_screen_s", best[1], "s");
+    report("jump_to_end_s", best[2], "s");
+    report("edit_insert_s", best[3], "s");
+    report("edit_delete_s", best[4], "s");
+    report("component_memory_mb", editorMemory, "MB");
+    report("colour_memory_mb", colourMemory, "MB");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -570,7 +667,8 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetUnhandledExceptionFilter(reportCrash);
     if (argc != 5) {
-        std::printf("usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR strip|colours\n");
+        std::printf(
+            "usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR strip|colours, or LOG bench\n");
         return 2;
     }
     const std::string group = argv[4];
@@ -616,6 +714,9 @@ int main(int argc, char** argv) {
         stripCases();
     } else if (group == "colours") {
         colourCases();
+    } else if (group == "bench") {
+        // The log to time comes in place of the fixture folder.
+        runCase("benchmark", [] { benchmark(fixtureDirectory, 3); });
     } else {
         std::printf("FAIL unknown group %s\n", group.c_str());
         return 2;
