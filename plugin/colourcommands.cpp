@@ -27,7 +27,7 @@ constexpr std::uintptr_t STYLE_DEFAULT = 32;
 constexpr ColourIndicators FallbackIndicators{20, 21, 22};
 
 // Auto-colouring looks for an SGR sequence this far into a document.
-constexpr std::size_t AutoColourWindow = 64 * 1024;
+constexpr std::size_t AutoColourWindow = std::size_t{64} * 1024;
 
 constexpr char ConfigFileName[] = "NPPChromasift.conf";
 constexpr char AutoColourOption[] = "colourautomatically";
@@ -93,7 +93,7 @@ ThemeColours editorTheme() {
 }
 
 void defineInBothViews() {
-    for (const WindowHandle window : {state().host.mainView, state().host.secondView}) {
+    for (WindowHandle window : {state().host.mainView, state().host.secondView}) {
         HostView view(window);
         defineIndicators(view, state().indicators);
     }
@@ -220,6 +220,7 @@ void autoColour(WindowHandle window) {
     HostView view(window);
     const auto length = static_cast<std::size_t>(view.send(sci::SCI_GETLENGTH));
     const std::size_t window64k = std::min(length, AutoColourWindow);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message returns the address as its result
     const auto* text = reinterpret_cast<const char*>(
         view.send(sci::SCI_GETRANGEPOINTER, 0, static_cast<std::intptr_t>(window64k)));
     if (text != nullptr && holdsSgr(std::string_view(text, window64k))) {
@@ -228,7 +229,7 @@ void autoColour(WindowHandle window) {
 }
 
 void recolourViews() {
-    for (const WindowHandle window : {state().host.mainView, state().host.secondView}) {
+    for (WindowHandle window : {state().host.mainView, state().host.secondView}) {
         if (DocumentColours* found = state().documents.find(documentOf(window))) {
             HostView view(window);
             found->colourVisible(view);
@@ -238,7 +239,7 @@ void recolourViews() {
 
 void onNotification(const EditorNotification& notification) {
     ColourState& colours = state();
-    const WindowHandle sender = notification.sender;
+    WindowHandle sender = notification.sender;
     const bool fromView = sender == colours.host.mainView || sender == colours.host.secondView;
     switch (notification.code) {
         case SCN_MODIFIED: {
@@ -273,7 +274,7 @@ void onNotification(const EditorNotification& notification) {
             return;
         case NPPN_BUFFERACTIVATED: {
             start();
-            const WindowHandle view = activeView();
+            WindowHandle view = activeView();
             colours.bufferDocuments[notification.senderId] = documentOf(view);
             autoColour(view);
             recolourViews();
@@ -314,7 +315,7 @@ void setColourHost(const NppData& data, FuncItem* showColours, FuncItem* colourA
 // Failures of memory leave the document uncoloured: an exception must not reach the host.
 void pfShowColours() try {
     start();
-    const WindowHandle view = activeView();
+    WindowHandle view = activeView();
     const std::intptr_t document = documentOf(view);
     state().decided.insert(document);
     if (state().documents.isColoured(document)) {

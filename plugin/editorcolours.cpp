@@ -81,6 +81,7 @@ std::string_view documentRange(EditorView& view, std::intptr_t start, std::intpt
         return {};
     }
     // The component's own storage, valid until the next change: no copy of the document.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the message returns the address as its result
     const auto* text = reinterpret_cast<const char*>(
         view.send(sci::SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(start), end - start));
     return text == nullptr ? std::string_view() : std::string_view(text, end - start);
@@ -329,7 +330,7 @@ void DocumentColours::settleEdits(EditorView& view) {
             if (next > last && lineStyles[next] == fresh[k]) {
                 return;  // the styles agree again: what follows stands
             }
-            if (lineStyles[next] != fresh[k] && next < coloured.size()) {
+            if (next < coloured.size() && lineStyles[next] != fresh[k]) {
                 coloured[next] = false;
             }
             lineStyles[next] = fresh[k];
