@@ -38,6 +38,7 @@ echo "|---|---:|"
 echo "| loading it into the component (the editor's own work) | $(ms load_s) |"
 echo "| activation to the first coloured screen | $(ms first_coloured_screen_s) |"
 echo "| jump to the end, last screen coloured | $(ms jump_to_end_s) |"
+echo "| the same jump in an uncoloured document | $(ms jump_to_end_uncoloured_s) |"
 echo "| one character typed on the last screen, recoloured | $(ms edit_insert_s) |"
 echo "| that character deleted, recoloured | $(ms edit_delete_s) |"
 echo

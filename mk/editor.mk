@@ -64,3 +64,16 @@ EDITOR_BENCH_MB ?= 100
 bench-editor: native editor-win32
 	bash bench/editor-bench.sh $(BUILD) $(EDITOR_WIN32_BUILD) \
 	    $(abspath $(SCINTILLA_BUILD32))/scintilla/bin/Scintilla.dll $(EDITOR_BENCH_MB)
+
+# The README's picture: samples/build.log coloured in a real Scintilla window, drawn under wine.
+.PHONY: editor-screenshot
+editor-screenshot: editor-win32
+	mkdir -p $(EDITOR_WIN32_BUILD)/screenshot
+	bash plugin/testhost/wine-prefix.sh $(abspath $(EDITOR_WIN32_BUILD))/wineprefix wine >/dev/null
+	cd $(EDITOR_WIN32_BUILD)/screenshot && rm -f NPPChromasift.conf && \
+	    $(CURDIR)/plugin/testhost/wine-run.sh $(abspath $(EDITOR_WIN32_BUILD))/wineprefix wine \
+	    ../plugin/scihost/scihost.exe \
+	    $(abspath $(SCINTILLA_BUILD32))/scintilla/bin/Scintilla.dll ../NPPChromasift.dll \
+	    $(CURDIR)/samples/build.log screenshot >screenshot.log; status=$$?; \
+	    cat screenshot.log; [ $$status -eq 0 ] && ! grep -q FAIL screenshot.log
+	python3 tools/ppm2png.py $(EDITOR_WIN32_BUILD)/screenshot/editor-colours.ppm docs/editor-colours.png

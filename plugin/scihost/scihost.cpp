@@ -4,7 +4,8 @@
 // WM_COMMAND of their ids, as the editor does. The checks read back what the component holds.
 //
 // Usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR GROUP, GROUP one of strip, colours; or
-// scihost SCINTILLA_DLL PLUGIN_DLL LOG bench, which times the colouring of LOG. Prints
+// scihost SCINTILLA_DLL PLUGIN_DLL LOG bench|screenshot, which time the colouring of LOG or
+// draw it. Prints
 // one line per case
 // ("ok NAME" or "FAIL NAME: ..."); the exit status is 0 only when every case passed.
 
@@ -123,6 +124,7 @@ constexpr UINT SCI_GETLENGTH = 2006;
 constexpr UINT SCI_SETSAVEPOINT = 2014;
 constexpr UINT SCI_CANUNDO = 2174;
 constexpr UINT SCI_EMPTYUNDOBUFFER = 2175;
+constexpr UINT SCI_DOCUMENTSTART = 2316;
 constexpr UINT SCI_DOCUMENTEND = 2318;
 constexpr UINT SCI_UNDO = 2176;
 constexpr UINT SCI_GETMODIFY = 2159;
@@ -600,7 +602,7 @@ void benchmark(const std::string& path, int runs) {
         log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     const HWND view = host.views[0];
-    double best[5] = {1e9, 1e9, 1e9, 1e9, 1e9};
+    double best[6] = {1e9, 1e9, 1e9, 1e9, 1e9, 1e9};
     double editorMemory = 0;
     double colourMemory = 0;
     for (int run = 0; run < runs; ++run) {
@@ -613,6 +615,14 @@ void benchmark(const std::string& path, int runs) {
         send(view, SCI_SETSAVEPOINT);
         best[0] = std::min(best[0], seconds() - start);
         const double loaded = committedMegabytes();
+
+        // The same jump without colours, and back: what the component alone takes.
+        start = seconds();
+        send(view, SCI_DOCUMENTEND);
+        paint(view);
+        best[5] = std::min(best[5], seconds() - start);
+        send(view, SCI_DOCUMENTSTART);
+        paint(view);
 
         // Opening: the editor activates the buffer, auto-colouring finds SGR, the screen paints.
         start = seconds();
@@ -654,10 +664,34 @@ void benchmark(const std::string& path, int runs) {
     report("load_s", best[0], "s");
     report("first_coloured_screen_s", best[1], "s");
     report("jump_to_end_s", best[2], "s");
+    report("jump_to_end_uncoloured_s", best[5], "s");
     report("edit_insert_s", best[3], "s");
     report("edit_delete_s", best[4], "s");
     report("component_memory_mb", editorMemory, "MB");
     report("colour_memory_mb", colourMemory, "MB");
+}
+
+// ---- the README's picture ----------------------------------------------------------------------
+
+// Opens the log at `path` as the editor would, coloured automatically, and writes the first
+// screen to editor-colours.ppm (binary PPM: what a picture needs, and nothing to link).
+void screenshot(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const HWND view = host.views[0];
+    openDocument(view, log);
+    notify(NPPN_BUFFERACTIVATED, 1);
+    check(checked(ShowColoursItem), "the log was not coloured");
+    const Picture picture = paint(view);
+    std::ofstream out("editor-colours.ppm", std::ios::binary);
+    out << "P6\n" << picture.width << " " << picture.height << "\n255\n";
+    for (const std::uint32_t pixel : picture.pixels) {
+        const char rgb[3] = {static_cast<char>((pixel >> 16) & 0xff),
+                             static_cast<char>((pixel >> 8) & 0xff),
+                             static_cast<char>(pixel & 0xff)};
+        out.write(rgb, 3);
+    }
+    check(static_cast<bool>(out), "cannot write editor-colours.ppm");
 }
 
 }  // namespace
@@ -668,7 +702,8 @@ int main(int argc, char** argv) {
     SetUnhandledExceptionFilter(reportCrash);
     if (argc != 5) {
         std::printf(
-            "usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR strip|colours, or LOG bench\n");
+            "usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR strip|colours, or LOG "
+            "bench|screenshot\n");
         return 2;
     }
     const std::string group = argv[4];
@@ -714,6 +749,8 @@ int main(int argc, char** argv) {
         stripCases();
     } else if (group == "colours") {
         colourCases();
+    } else if (group == "screenshot") {
+        runCase("screenshot", [] { screenshot(fixtureDirectory); });
     } else if (group == "bench") {
         // The log to time comes in place of the fixture folder.
         runCase("benchmark", [] { benchmark(fixtureDirectory, 3); });
