@@ -3,10 +3,9 @@
 // plug-in DLL, forwards the views' notifications to its beNotified and runs its commands by
 // WM_COMMAND of their ids, as the editor does. The checks read back what the component holds.
 //
-// Usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR GROUP, GROUP one of strip, colours; or
-// scihost SCINTILLA_DLL PLUGIN_DLL LOG bench|screenshot, which time the colouring of LOG or
-// draw it. Prints
-// one line per case
+// Usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR GROUP, GROUP one of strip, colours, option;
+// or scihost SCINTILLA_DLL PLUGIN_DLL LOG bench|screenshot, which time the colouring of LOG or draw
+// it. Prints one line per case
 // ("ok NAME" or "FAIL NAME: ..."); the exit status is 0 only when every case passed.
 
 // <windows.h> comes first: the other system headers rely on its types.
@@ -531,6 +530,16 @@ void colourCases() {
         const HWND second = host.views[1];
         send(second, SCI_SETDOCPOINTER, 0, logDocument);
         checkPainted(second, "error", "", RGB(0x80, 0, 0), "red in the second view");
+        // Both views report the change of the document they share; it must count once.
+        send(view, SCI_INSERTTEXT, 0, reinterpret_cast<LPARAM>("\x1b[32mnew\nlines\n\x1b[m"));
+        paint(view);
+        paint(second);
+        checkLook(view, "lines", "", look(Green));
+        checkLook(view, "error", "", look(Red));
+        checkLook(view, "undefined_name", "error: ", look(Unset));
+        send(view, SCI_UNDO);
+        paint(view);
+        checkEqual(documentText(view), gcc, "the text after undo");
     });
     runCase("a dark theme dims sequences towards its own background", [&] {
         host.foreground = RGB(0xdc, 0xdc, 0xdc);
@@ -565,6 +574,23 @@ void colourCases() {
         check(nothingLeft(view), "an indicator is set");
         runCommand(AutomaticItem);
         check(checked(AutomaticItem), "not checked after turning it on");
+    });
+}
+
+// Started with the option file saying "off": nothing is coloured without the command.
+void optionCases() {
+    runCase("the automatic option is read from the config folder", [] {
+        std::ofstream(std::filesystem::path(host.configFolder) / "NPPChromasift.conf")
+            << "# written by hand\n$colourautomatically=off\n";
+        const HWND view = host.views[0];
+        openDocument(view, readFixture("gcc.color.txt"));
+        notify(NPPN_BUFFERACTIVATED, 1);
+        notify(NPPN_READY, 0);
+        check(!checked(AutomaticItem), "Colour documents automatically is checked");
+        check(!checked(ShowColoursItem), "the log was coloured");
+        check(nothingLeft(view), "an indicator is set");
+        runCommand(ShowColoursItem);
+        checkLook(view, "error", "", look(Red));
     });
 }
 
@@ -702,7 +728,7 @@ int main(int argc, char** argv) {
     SetUnhandledExceptionFilter(reportCrash);
     if (argc != 5) {
         std::printf(
-            "usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR strip|colours, or LOG "
+            "usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR strip|colours|option, or LOG "
             "bench|screenshot\n");
         return 2;
     }
@@ -749,6 +775,8 @@ int main(int argc, char** argv) {
         stripCases();
     } else if (group == "colours") {
         colourCases();
+    } else if (group == "option") {
+        optionCases();
     } else if (group == "screenshot") {
         runCase("screenshot", [] { screenshot(fixtureDirectory); });
     } else if (group == "bench") {
