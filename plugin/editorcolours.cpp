@@ -59,7 +59,8 @@ public:
 private:
     void markLineEnds(std::size_t offset, std::size_t length) {
         for (std::size_t k = offset; k < offset + length; ++k) {
-            if (text[k] <= '\r' && endsLine(text, k)) {
+            // One comparison for the bytes above CR, UTF-8's among them, which end no line.
+            if (static_cast<unsigned char>(text[k]) <= '\r' && endsLine(text, k)) {
                 record(style);
             }
         }
