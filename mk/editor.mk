@@ -60,10 +60,14 @@ test-editor: test-editor-win32 test-editor-win64
 
 # The colouring's figures in the README: a generated log of EDITOR_BENCH_MB in the real component.
 EDITOR_BENCH_MB ?= 100
-.PHONY: bench-editor
+.PHONY: bench-editor bench-editor-win64
 bench-editor: native editor-win32
 	bash bench/editor-bench.sh $(BUILD) $(EDITOR_WIN32_BUILD) \
 	    $(abspath $(SCINTILLA_BUILD32))/scintilla/bin/Scintilla.dll $(EDITOR_BENCH_MB)
+
+bench-editor-win64: native editor-win64
+	bash bench/editor-bench.sh $(BUILD) $(EDITOR_WIN64_BUILD) \
+	    $(abspath $(SCINTILLA_BUILD64))/scintilla/bin/Scintilla.dll $(EDITOR_BENCH_MB)
 
 # The README's picture: samples/build.log coloured in a real Scintilla window, drawn under wine.
 .PHONY: editor-screenshot
