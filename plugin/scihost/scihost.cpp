@@ -27,69 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "hostcheck.h"
 #include "hostinterface.h"
 
 namespace {
 
-// ---- reporting ----------------------------------------------------------------------------------
-
-int failureCount = 0;
-std::string currentCase;
-bool currentCaseFailed = false;
-
-std::string printable(const std::string& bytes) {
-    std::string out = "\"";
-    for (unsigned char c : bytes) {
-        if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-void check(bool passed, const std::string& what) {
-    if (!passed) {
-        std::printf("FAIL %s: %s\n", currentCase.c_str(), what.c_str());
-        currentCaseFailed = true;
-    }
-}
-
-void checkEqual(const std::string& actual, const std::string& expected, const std::string& what) {
-    if (actual == expected) {
-        return;
-    }
-    // Whole documents are long: show where they part.
-    std::size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
-        ++at;
-    }
-    const std::size_t from = at < 20 ? 0 : at - 20;
-    check(false, what + " differs at byte " + std::to_string(at) + ": " +
-                     printable(actual.substr(from, 60)) + ", expected " +
-                     printable(expected.substr(from, 60)));
-}
-
-void runCase(const std::string& name, const std::function<void()>& body) {
-    currentCase = name;
-    currentCaseFailed = false;
-    body();
-    if (currentCaseFailed) {
-        ++failureCount;
-    } else {
-        std::printf("ok %s\n", name.c_str());
-    }
-}
-
-LONG WINAPI reportCrash(EXCEPTION_POINTERS* info) {
-    std::printf("FAIL %s: crashed with exception 0x%08lx\n", currentCase.c_str(),
-                static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode));
-    std::fflush(stdout);
-    ExitProcess(70);
-}
+using namespace hostcheck;
 
 // ---- the plug-in --------------------------------------------------------------------------------
 
@@ -109,12 +52,6 @@ Plugin plugin;
 
 // The editor numbers the plug-ins' menu items from here, in table order.
 constexpr int FirstCommandId = 22000;
-
-template <typename Function>
-Function exported(HMODULE module, const char* name) {
-    // Through a generic function pointer: a direct cast warns under -Wcast-function-type.
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
 
 // ---- the editor ---------------------------------------------------------------------------------
 
@@ -594,8 +531,7 @@ void optionCases() {
     });
 }
 
-// ---- the benchmark
-// --------------------------------------------------------------------------------
+// ---- the benchmark ------------------------------------------------------------------------------
 
 double seconds() {
     LARGE_INTEGER frequency{};
@@ -786,6 +722,5 @@ int main(int argc, char** argv) {
         std::printf("FAIL unknown group %s\n", group.c_str());
         return 2;
     }
-    std::printf("%d failed\n", failureCount);
-    return failureCount == 0 ? 0 : 1;
+    return finish();
 }

@@ -23,10 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "hostcheck.h"
 #include "hostinterface.h"
 #include "version.h"
 
 namespace {
+
+using namespace hostcheck;
+// Beside the overload for host text below.
+using hostcheck::checkEqual;
 
 using HostString = std::basic_string<HostChar>;
 
@@ -47,43 +52,10 @@ constexpr char SaveDialogImport[] = "GetSaveFileNameA";
 constexpr UINT SaveDialogRecordSize = 76;
 #endif
 
-// ---- reporting ----------------------------------------------------------------------------------
-
-int failureCount = 0;
-std::string currentCase;
-bool currentCaseFailed = false;
-
-std::string printable(const std::string& bytes) {
-    std::string out = "\"";
-    for (unsigned char c : bytes) {
-        if (c == '\\' || c == '"') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7f) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
+// ---- text ---------------------------------------------------------------------------------------
 
 HostString hostString(const std::string& ascii) {
     return HostString(ascii.begin(), ascii.end());
-}
-
-void check(bool passed, const std::string& what) {
-    if (!passed) {
-        std::printf("FAIL %s: %s\n", currentCase.c_str(), what.c_str());
-        currentCaseFailed = true;
-    }
-}
-
-void checkEqual(const std::string& actual, const std::string& expected, const std::string& what) {
-    check(actual == expected,
-          what + " is " + printable(actual) + ", expected " + printable(expected));
 }
 
 #ifdef CHROMASIFT_UNICODE
@@ -105,26 +77,7 @@ std::string utf8(const HostString& text) {
 }
 #endif
 
-void runCase(const std::string& name, const std::function<void()>& body) {
-    currentCase = name;
-    currentCaseFailed = false;
-    body();
-    if (currentCaseFailed) {
-        ++failureCount;
-    } else {
-        std::printf("ok %s\n", name.c_str());
-    }
-}
-
-LONG WINAPI reportCrash(EXCEPTION_POINTERS* info) {
-    std::printf("FAIL %s: crashed with exception 0x%08lx\n", currentCase.c_str(),
-                static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode));
-    std::fflush(stdout);
-    ExitProcess(70);
-}
-
-// ---- the editor
-// -----------------------------------------------------------------------------------
+// ---- the editor ---------------------------------------------------------------------------------
 
 struct EditorDocument {
     std::string text;
@@ -434,8 +387,7 @@ bool patchImport(HMODULE module, const char* library, const char* function, void
     return false;
 }
 
-// ---- the plug-in
-// ------------------------------------------------------------------------------------
+// ---- the plug-in --------------------------------------------------------------------------------
 
 using SetInfoFunction = void (*)(NppData);
 using GetNameFunction = const HostChar* (*)();
@@ -455,12 +407,6 @@ struct Plugin {
     FuncItem* items = nullptr;
     int itemCount = 0;
 };
-
-template <typename Function>
-Function exported(HMODULE module, const char* name) {
-    // Through a generic function pointer: the cast from FARPROC itself warns.
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
 
 Plugin plugin;
 
@@ -499,8 +445,7 @@ bool isDivider(int index) {
     return index == 3 || index == 6;
 }
 
-// ---- the cases
-// ----------------------------------------------------------------------------------------
+// ---- the cases ----------------------------------------------------------------------------------
 
 void exportsCases() {
     runCase("the host's exports are present", [] {
@@ -1206,6 +1151,5 @@ int main(int argc, char** argv) {
         std::printf("FAIL unknown group %s\n", group.c_str());
         return 2;
     }
-    std::printf("%d failed\n", failureCount);
-    return failureCount == 0 ? 0 : 1;
+    return finish();
 }
