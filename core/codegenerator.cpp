@@ -94,6 +94,14 @@ void CodeGenerator::setStyleCache(bool on) {
     styleCache = on;
 }
 
+void CodeGenerator::setScreenLines(std::size_t lines) {
+    screenLines = lines;
+}
+
+std::size_t CodeGenerator::getScreenLines() const {
+    return screenLines;
+}
+
 ConversionResult CodeGenerator::generateFile(const std::string& inFileName,
                                              const std::string& outFileName) {
     std::ifstream inFile;

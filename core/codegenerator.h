@@ -4,6 +4,7 @@
 #define CHROMASIFT_CODEGENERATOR_H
 
 #include <array>
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -58,6 +59,11 @@ public:
     // On by default: the loop remembers the tags each style change writes. Off, it interprets
     // and tags every SGR sequence anew; the output is the same, only slower.
     void setStyleCache(bool on);
+    // Screen mode: the text as a terminal finally showed it, carriage returns, backspaces, cursor
+    // moves and erasures applied, keeping a window of `lines` lines above the cursor (0: off,
+    // the default).
+    void setScreenLines(std::size_t lines);
+    std::size_t getScreenLines() const;
 
     // An empty input name reads standard input; an empty output name writes standard output.
     ConversionResult generateFile(const std::string& inFileName, const std::string& outFileName);
@@ -116,8 +122,12 @@ private:
     // processRootState() with the search for the bytes the format masks.
     template <class Stops>
     void convertLines(MaskTable&& masks);
+    // convertLines() in screen mode: the scanner feeds a screen, whose lines are written.
+    template <class Stops>
+    void convertScreen(MaskTable&& masks);
 
     bool styleCache = true;
+    std::size_t screenLines = 0;
 };
 
 }  // namespace chromasift

@@ -1,5 +1,6 @@
 // processRootState(): the body of every conversion. The line reader feeds the scanner, and the
-// generator, through GeneratorOutput, is the scanner's consumer.
+// generator, through GeneratorOutput, is the scanner's consumer; in screen mode a Screen stands
+// between the two.
 #include <array>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 #include "linereader.h"
 #include "masktable.h"
 #include "scanner.h"
+#include "screen.h"
+#include "screenevents.h"
+#include "stringtools.h"
 
 namespace chromasift {
 
@@ -28,7 +32,13 @@ std::array<std::string, 256> CodeGenerator::maskTexts() {
 
 void CodeGenerator::processRootState() {
     MaskTable masks(maskTexts());
-    if (masks.onlyEscapeSpecial()) {
+    if (screenLines > 0) {
+        if (masks.onlyEscapeSpecial()) {
+            convertScreen<EscapeStops>(std::move(masks));
+        } else {
+            convertScreen<MaskedStops>(std::move(masks));
+        }
+    } else if (masks.onlyEscapeSpecial()) {
         convertLines<EscapeStops>(std::move(masks));
     } else {
         convertLines<MaskedStops>(std::move(masks));
@@ -67,6 +77,41 @@ void CodeGenerator::convertLines(MaskTable&& masks) {
     }
     output.flush();
     currentStyle = scanner.style();
+    outStream->flush();
+}
+
+template <class Stops>
+void CodeGenerator::convertScreen(MaskTable&& masks) {
+    LineReader reader(*inStream);
+    GeneratorOutput<Stops> output(*this, std::move(masks), *outStream);
+    if (opensStartRun && !currentStyle.isReset()) {
+        output.append(getOpenTag());
+    }
+    opensStartRun = false;
+    ScreenOutput<Stops> lines(output, lineBreak, currentStyle);
+    const std::string encoding = StringTools::lowerCase(encodingName);
+    Screen screen(lines, screenLines, encoding == "utf-8" || encoding == "utf8", currentStyle);
+    ScanOptions options;
+    options.interpretsSgr = !plainOutput;
+    options.remembersTransitions = styleCache;
+    Scanner<ScreenEvents> scanner(currentStyle, options, screen);
+    std::string_view line;
+    while (!outStream->fail()) {
+        const std::string_view block = reader.takeCompleteLines();
+        if (!block.empty()) {
+            scanner.scan(block);
+            continue;
+        }
+        if (!reader.next(line)) {
+            break;
+        }
+        scanner.scan(line);
+        // The end of input ends its last line as a line feed would.
+        screen.control('\n');
+    }
+    screen.finish();
+    output.flush();
+    currentStyle = lines.style();
     outStream->flush();
 }
 

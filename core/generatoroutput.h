@@ -45,6 +45,8 @@ public:
     static constexpr bool mayForgoTransitions = false;
     void removed(std::size_t, std::size_t) {}
     void styleChanged(const ElementStyle&) {}
+    void controlSequence(std::string_view, unsigned char) {}
+    void escapeSequence(unsigned char) {}
     // The generator's tags read its current style.
     void describe(const ElementStyle& style, std::string& open, std::string& close) {
         generator.currentStyle = style;

@@ -29,6 +29,8 @@ public:
     static constexpr bool mayForgoTransitions = true;
     void removed(std::size_t offset, std::size_t length) { consumer.removed(offset, length); }
     void styleChanged(const ElementStyle& next) { style = next; }
+    void controlSequence(std::string_view, unsigned char) {}
+    void escapeSequence(unsigned char) {}
     void describe(const ElementStyle&, std::string&, std::string&) {}
     void markup(std::string_view) {}
     void markupFixed(const char*, std::size_t) {}
@@ -47,6 +49,8 @@ public:
     static constexpr bool mayForgoTransitions = true;
     void removed(std::size_t, std::size_t) {}
     void styleChanged(const ElementStyle&) {}
+    void controlSequence(std::string_view, unsigned char) {}
+    void escapeSequence(unsigned char) {}
     void describe(const ElementStyle&, std::string&, std::string&) {}
     void markup(std::string_view) {}
     void markupFixed(const char*, std::size_t) {}

@@ -13,6 +13,8 @@
 //   parts of UTF-8 characters far more often.
 // - Only SGR changes anything. Every other sequence (cursor movement, erasing, modes) is
 //   removed without effect and carriage returns stay text: there is no screen to move on.
+//   Screen mode is the exception: its consumer gets the control sequences and ESC 7 / ESC 8
+//   as events and applies them to a screen (screen.h).
 // - A control sequence with a private marker ("<", "=", ">", "?") or with intermediate bytes
 //   is no SGR, whatever its final byte.
 // - In the parameters, empty fields are skipped except a trailing one ("1;;31" is "1;31",
@@ -27,6 +29,7 @@
 
 #include "generatoroutput.h"
 #include "runevents.h"
+#include "screenevents.h"
 #include "sgrinterpreter.h"
 
 #if defined(__SSE2__)
@@ -154,6 +157,9 @@ inline std::size_t Scanner<Consumer>::removeControlSequence(std::string_view lin
         ++j;
     }
     if (j < length && isFinalByte(text[j])) {
+        if (intermediates == j) {
+            consumer.controlSequence(line.substr(escape + 2, j - escape - 2), text[j]);
+        }
         if (Interprets && text[j] == 'm' && intermediates == j) {
             if (j == escape + 2 || (j == escape + 3 && text[escape + 2] == '0')) {
                 applyReset(line.substr(escape + 2, j - escape - 2));
@@ -202,6 +208,9 @@ std::size_t Scanner<Consumer>::removeEscape(std::string_view line, std::size_t e
         ++j;
     }
     if (j < length && isEscapeFinalByte(text[j])) {
+        if (j == escape + 1) {
+            consumer.escapeSequence(text[j]);
+        }
         return j + 1;
     }
     return escape + 1;
@@ -312,5 +321,6 @@ template class Scanner<GeneratorOutput<EscapeStops>>;
 template class Scanner<GeneratorOutput<MaskedStops>>;
 template class Scanner<RunEvents>;
 template class Scanner<StyleEvents>;
+template class Scanner<ScreenEvents>;
 
 }  // namespace chromasift

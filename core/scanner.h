@@ -32,6 +32,11 @@ struct ScanOptions {
 //       bytes[offset, offset + length) were an escape sequence, or a lone ESC: not text.
 //   void styleChanged(const ElementStyle& style)
 //       an SGR sequence, the span removed() reports next, has set `style`.
+//   void controlSequence(std::string_view parameters, unsigned char final)
+//       the span removed() reports next is a control sequence without intermediate bytes, SGR
+//       among them: its parameter bytes and final byte. Only screen mode acts on them.
+//   void escapeSequence(unsigned char final)
+//       the same for an escape sequence that is ESC and one final byte ("7", "8", "M").
 //   void describe(const ElementStyle& style, std::string& open, std::string& close)
 //       the markup of a run in `style`, a style met for the first time; empty for none.
 //   static constexpr bool mayForgoTransitions

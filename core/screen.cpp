@@ -1,0 +1,463 @@
+#include "screen.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+
+namespace chromasift {
+
+namespace {
+
+constexpr unsigned char BS = 0x08;
+constexpr unsigned char HT = 0x09;
+constexpr unsigned char LF = 0x0a;
+constexpr unsigned char VT = 0x0b;
+constexpr unsigned char FF = 0x0c;
+constexpr unsigned char CR = 0x0d;
+
+// Styles new since the palette was last compacted that it keeps before compacting again.
+constexpr std::size_t PaletteSlack = 4096;
+
+// The well-formed UTF-8 character at text[at] (the Unicode standard's table of byte sequences):
+// its code point and length, or length 0 when the bytes are not one.
+struct Decoded {
+    char32_t codePoint;
+    std::size_t length;
+};
+Decoded decodeUtf8(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    char32_t value = 0;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+        value = lead & 0x1fu;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        value = lead & 0x0fu;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        value = lead & 0x07u;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return {0, 0};
+    }
+    if (text.size() - at < length) {
+        return {0, 0};
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = byte(k);
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xbf)) {
+            return {0, 0};
+        }
+        value = (value << 6) | (next & 0x3fu);
+    }
+    return {value, length};
+}
+
+void appendUtf8(std::string& text, char32_t c) {
+    if (c < 0x80) {
+        text.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        text.push_back(static_cast<char>(0xc0 | (c >> 6)));
+        text.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+    } else if (c < 0x10000) {
+        text.push_back(static_cast<char>(0xe0 | (c >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+        text.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+    } else {
+        text.push_back(static_cast<char>(0xf0 | (c >> 18)));
+        text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
+        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+        text.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+    }
+}
+
+// Parameter `index` of a control sequence (ECMA-48 5.4.2: fields separated by ';', each a
+// decimal number; an empty or missing field, or 0, takes `fallback`). Only the leading digits
+// count, and the value saturates far above any column or line the screen keeps.
+std::uint64_t parameter(std::string_view parameters, std::size_t index, std::uint64_t fallback) {
+    std::size_t at = 0;
+    for (; index > 0; --index) {
+        at = parameters.find(';', at);
+        if (at == std::string_view::npos) {
+            return fallback;
+        }
+        ++at;
+    }
+    std::uint64_t value = 0;
+    for (; at < parameters.size() && parameters[at] >= '0' && parameters[at] <= '9'; ++at) {
+        value = std::min<std::uint64_t>(value * 10 + static_cast<unsigned>(parameters[at] - '0'),
+                                        std::uint64_t{1} << 32);
+    }
+    return value == 0 ? fallback : value;
+}
+
+}  // namespace
+
+Screen::Screen(ScreenSink& target, std::size_t lines, bool countsUtf8, const ElementStyle& blank)
+    : sink(target),
+      utf8(countsUtf8),
+      maxRow(std::clamp<std::size_t>(lines, 1, MaxLines)),
+      window(maxRow + 1),
+      palette{blank},
+      paletteLimit(PaletteSlack) {
+    paletteIds.emplace(blank, 0);
+}
+
+void Screen::setStyle(const ElementStyle& style) {
+    if (style == palette[cursor.style]) {
+        return;
+    }
+    const auto found = paletteIds.find(style);
+    if (found != paletteIds.end()) {
+        cursor.style = found->second;
+        return;
+    }
+    if (palette.size() >= paletteLimit) {
+        compactPalette();
+    }
+    cursor.style = static_cast<std::uint32_t>(palette.size());
+    palette.push_back(style);
+    paletteIds.emplace(style, cursor.style);
+}
+
+void Screen::compactPalette() {
+    std::vector<std::uint32_t> renumbered(palette.size(), ~std::uint32_t{0});
+    std::vector<ElementStyle> kept;
+    const auto keep = [&](std::uint32_t& id) {
+        if (renumbered[id] == ~std::uint32_t{0}) {
+            renumbered[id] = static_cast<std::uint32_t>(kept.size());
+            kept.push_back(palette[id]);
+        }
+        id = renumbered[id];
+    };
+    std::uint32_t blank = 0;
+    keep(blank);
+    std::size_t cells = 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+        for (Cell& cell : line(row).cells) {
+            keep(cell.style);
+        }
+        cells += line(row).cells.size();
+    }
+    keep(cursor.style);
+    keep(saved.style);
+    palette = std::move(kept);
+    paletteIds.clear();
+    for (std::uint32_t id = 0; id < palette.size(); ++id) {
+        paletteIds.emplace(palette[id], id);
+    }
+    // Compacting costs a pass over the window's cells: at least an eighth of that many new
+    // styles, each brought by a sequence of its own, come before the next pass.
+    paletteLimit = palette.size() + std::max(PaletteSlack, cells / 8);
+}
+
+void Screen::print(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            put(byte, 1);
+            ++i;
+            continue;
+        }
+        const Decoded decoded = utf8 ? decodeUtf8(text, i) : Decoded{0, 0};
+        if (decoded.length == 0) {
+            put(RawByte | byte, 1);
+            ++i;
+            continue;
+        }
+        i += decoded.length;
+        const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(decoded.codePoint));
+        if (width <= 0) {
+            putMark(decoded.codePoint);
+        } else {
+            put(decoded.codePoint, width >= 2 ? 2 : 1);
+        }
+    }
+}
+
+void Screen::put(char32_t character, unsigned width) {
+    const std::uint32_t column = cursor.column;
+    if (column + width > MaxColumns) {
+        return;  // past the widest line kept, as at a right margin without wrapping
+    }
+    Line& target = cursorLine();
+    std::vector<Cell>& cells = target.cells;
+    const std::uint32_t end = column + width;
+    if (cells.size() < end) {
+        cells.resize(end, Cell{Blank, 0});
+    }
+    if (cells[column].character == WideTail && column > 0) {
+        cells[column - 1] = Cell{Blank, 0};
+    }
+    if (end < cells.size() && cells[end].character == WideTail) {
+        cells[end] = Cell{Blank, 0};
+    }
+    for (std::uint32_t c = column; c < end; ++c) {
+        if (cells[c].character & Marked && cells[c].character != WideTail) {
+            target.marks.erase(c);
+        }
+    }
+    cells[column] = Cell{character, cursor.style};
+    if (width == 2) {
+        cells[column + 1] = Cell{WideTail, cursor.style};
+    }
+    cursor.column = end;
+}
+
+void Screen::putMark(char32_t mark) {
+    Line& target = cursorLine();
+    std::uint32_t column = cursor.column;
+    if (column > 0 && column <= target.cells.size() &&
+        target.cells[column - 1].character == WideTail) {
+        --column;
+    }
+    if (column == 0 || column > target.cells.size()) {
+        return;  // nothing to combine with
+    }
+    Cell& base = target.cells[column - 1];
+    if (base.character == Blank || base.character & RawByte) {
+        return;
+    }
+    std::string& marks = target.marks[column - 1];
+    if (marks.size() < MaxMarkBytes) {
+        appendUtf8(marks, mark);
+        base.character |= Marked;
+    }
+}
+
+void Screen::erase(Line& target, std::uint32_t from, std::uint32_t to) {
+    std::vector<Cell>& cells = target.cells;
+    to = std::min<std::uint32_t>(to, static_cast<std::uint32_t>(cells.size()));
+    if (from >= to) {
+        return;
+    }
+    if (from > 0 && cells[from].character == WideTail) {
+        cells[from - 1] = Cell{Blank, 0};
+    }
+    if (to < cells.size() && cells[to].character == WideTail) {
+        cells[to] = Cell{Blank, 0};
+    }
+    if (!target.marks.empty()) {
+        for (std::uint32_t c = from; c < to; ++c) {
+            target.marks.erase(c);
+        }
+    }
+    if (to == cells.size()) {
+        cells.resize(from);
+    } else {
+        std::fill(cells.begin() + from, cells.begin() + to, Cell{Blank, 0});
+    }
+}
+
+void Screen::clear(Line& target) {
+    target.cells.clear();
+    target.marks.clear();
+}
+
+void Screen::control(unsigned char c) {
+    switch (c) {
+        case CR:
+            cursor.column = 0;
+            break;
+        case BS:
+            cursor.column -= cursor.column > 0 ? 1 : 0;
+            break;
+        case HT:
+            cursor.column = std::min<std::uint32_t>((cursor.column / 8 + 1) * 8, MaxColumns);
+            break;
+        case LF:
+        case VT:
+        case FF:
+            lineFeed();
+            break;
+        default:
+            break;
+    }
+}
+
+void Screen::lineFeed() {
+    // Logs are written through a terminal's onlcr: a line feed also returns the carriage.
+    cursor.column = 0;
+    fedRows = std::max(fedRows, cursor.row + 1);
+    if (cursor.row < maxRow) {
+        moveToRow(cursor.row + 1);
+        return;
+    }
+    writeTop();
+    clear(line(maxRow));
+    rows = maxRow + 1;
+}
+
+void Screen::moveToRow(std::size_t row) {
+    cursor.row = std::min(row, maxRow);
+    while (rows <= cursor.row) {
+        clear(line(rows));
+        ++rows;
+    }
+}
+
+void Screen::moveToColumn(std::uint64_t column) {
+    cursor.column = static_cast<std::uint32_t>(std::min<std::uint64_t>(column, MaxColumns - 1));
+}
+
+void Screen::writeTop() {
+    writeLine(line(0));
+    clear(line(0));
+    top = (top + 1) % window.size();
+    fedRows -= fedRows > 0 ? 1 : 0;
+    saved.row -= saved.row > 0 ? 1 : 0;
+}
+
+void Screen::controlSequence(std::string_view parameters, unsigned char final) {
+    if (!parameters.empty() && parameters[0] >= 0x3c) {
+        return;  // "<", "=", ">", "?": private sequences, modes of no screen content
+    }
+    const std::uint64_t count = parameter(parameters, 0, 1);
+    switch (final) {
+        case 'A':
+            moveToRow(cursor.row - std::min<std::uint64_t>(count, cursor.row));
+            break;
+        case 'B':
+            moveToRow(cursor.row + std::min<std::uint64_t>(count, maxRow));
+            break;
+        case 'C':
+            moveToColumn(cursor.column + count);
+            break;
+        case 'D':
+            cursor.column -=
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(count, cursor.column));
+            break;
+        case 'E':
+            moveToRow(cursor.row + std::min<std::uint64_t>(count, maxRow));
+            cursor.column = 0;
+            break;
+        case 'F':
+            moveToRow(cursor.row - std::min<std::uint64_t>(count, cursor.row));
+            cursor.column = 0;
+            break;
+        case 'G':
+            moveToColumn(count - 1);
+            break;
+        case 'H':
+        case 'f':
+            moveToRow(std::min<std::uint64_t>(count, maxRow + 1) - 1);
+            moveToColumn(parameter(parameters, 1, 1) - 1);
+            break;
+        case 'J': {
+            const std::uint64_t mode = parameter(parameters, 0, 0);
+            if (mode == 0) {
+                erase(cursorLine(), cursor.column, MaxColumns);
+                for (std::size_t row = cursor.row + 1; row < rows; ++row) {
+                    clear(line(row));
+                }
+            } else if (mode == 1) {
+                for (std::size_t row = 0; row < cursor.row; ++row) {
+                    clear(line(row));
+                }
+                erase(cursorLine(), 0, cursor.column + 1);
+            } else if (mode == 2 || mode == 3) {
+                for (std::size_t row = 0; row < rows; ++row) {
+                    clear(line(row));
+                }
+            }
+            break;
+        }
+        case 'K': {
+            const std::uint64_t mode = parameter(parameters, 0, 0);
+            if (mode == 0) {
+                erase(cursorLine(), cursor.column, MaxColumns);
+            } else if (mode == 1) {
+                erase(cursorLine(), 0, cursor.column + 1);
+            } else if (mode == 2) {
+                clear(cursorLine());
+            }
+            break;
+        }
+        case 's':
+            saved = cursor;
+            break;
+        case 'u':
+            restoreCursor();
+            break;
+        default:
+            break;
+    }
+}
+
+void Screen::escape(unsigned char final) {
+    if (final == '7') {
+        saved = cursor;
+    } else if (final == '8') {
+        restoreCursor();
+    }
+}
+
+void Screen::restoreCursor() {
+    // The position only: the style stays with the scanner, which reads SGR from the style it left.
+    cursor.column = saved.column;
+    moveToRow(saved.row);
+}
+
+void Screen::writeLine(const Line& source) {
+    const std::vector<Cell>& cells = source.cells;
+    std::size_t end = cells.size();
+    while (end > 0 && (cells[end - 1].character == Blank || cells[end - 1].character == ' ')) {
+        --end;
+    }
+    std::size_t c = 0;
+    while (c < end) {
+        // Never-written cells between others show as blanks of the blank style.
+        const auto styleOf = [&](const Cell& cell) {
+            return cell.character == Blank ? 0 : cell.style;
+        };
+        const std::uint32_t runStyle = styleOf(cells[c]);
+        runText.clear();
+        for (; c < end && styleOf(cells[c]) == runStyle; ++c) {
+            const char32_t character = cells[c].character;
+            if (character == WideTail) {
+                continue;
+            }
+            if (character == Blank) {
+                runText.push_back(' ');
+            } else if (character & RawByte) {
+                runText.push_back(static_cast<char>(character & 0xff));
+            } else {
+                appendUtf8(runText, character & ~Marked);
+                if (character & Marked) {
+                    runText += source.marks.at(static_cast<std::uint32_t>(c));
+                }
+            }
+        }
+        sink.writeRun(palette[runStyle], runText);
+    }
+    sink.endLine();
+}
+
+void Screen::finish() {
+    std::size_t last = fedRows;
+    for (std::size_t row = rows; row > last; --row) {
+        if (!line(row - 1).cells.empty()) {
+            last = row;
+        }
+    }
+    for (std::size_t row = 0; row < last; ++row) {
+        writeLine(line(row));
+    }
+    for (std::size_t row = 0; row < rows; ++row) {
+        clear(line(row));
+    }
+    top = 0;
+    rows = 1;
+    fedRows = 0;
+    cursor = Cursor{0, 0, cursor.style};
+    saved = Cursor{};
+}
+
+}  // namespace chromasift

@@ -1,0 +1,121 @@
+#ifndef CHROMASIFT_SCREEN_H
+#define CHROMASIFT_SCREEN_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "elementstyle.h"
+
+namespace chromasift {
+
+// Where the lines that leave a Screen go: each line as runs of equal style, then its end.
+class ScreenSink {
+public:
+    virtual void writeRun(const ElementStyle& style, std::string_view text) = 0;
+    virtual void endLine() = 0;
+
+protected:
+    ScreenSink() = default;
+    ScreenSink(const ScreenSink&) = default;
+    ScreenSink& operator=(const ScreenSink&) = default;
+    ~ScreenSink() = default;
+};
+
+// What a terminal of unbounded width finally shows: the most recent lines as cells, the cursor,
+// and the controls that move it and erase. A line leaves the window, and goes to the sink, when it
+// falls more than `lines` lines above the cursor, or at finish(). Memory is bounded by the window:
+// at most lines + 1 lines of at most MaxColumns cells each.
+class Screen {
+public:
+    static constexpr std::size_t DefaultLines = 256;
+    static constexpr std::size_t MaxLines = 65536;
+    static constexpr std::uint32_t MaxColumns = 65536;
+
+    // `countsUtf8` counts columns in UTF-8 characters (wide ones take two, combining marks
+    // none); otherwise every byte is one column. Cells never written have the style `blank`.
+    Screen(ScreenSink& target, std::size_t lines, bool countsUtf8, const ElementStyle& blank);
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    // The style of the cells written from now on.
+    const ElementStyle& style() const { return palette[cursor.style]; }
+    void setStyle(const ElementStyle& style);
+
+    // Writes printable text at the cursor: no C0 control, no DEL, no ESC.
+    void print(std::string_view text);
+    // CR, BS, HT, LF, VT and FF move the cursor; the other C0 controls show nothing.
+    void control(unsigned char c);
+    // A control sequence without intermediate bytes, other than SGR: its parameter bytes and
+    // final byte. Those that move the cursor or erase apply; the others show nothing.
+    void controlSequence(std::string_view parameters, unsigned char final);
+    // An escape sequence without intermediate bytes: ESC 7 and ESC 8 save and restore the cursor.
+    void escape(unsigned char final);
+    // Writes every line still in the window; the screen starts empty again.
+    void finish();
+
+private:
+    // A cell's character: a code point, or one of these.
+    static constexpr char32_t Blank = 0;
+    static constexpr char32_t WideTail = 0xffffffff;  // the right half of a wide character
+    static constexpr char32_t RawByte = 0x80000000;   // | byte: a byte written as it is
+    static constexpr char32_t Marked = 0x40000000;    // | code point: combining marks follow
+    static constexpr std::size_t MaxMarkBytes = 32;   // of marks on one cell
+
+    struct Cell {
+        char32_t character;
+        std::uint32_t style;
+    };
+    struct Line {
+        std::vector<Cell> cells;
+        // The combining marks, as UTF-8, of the cells whose character is Marked.
+        std::unordered_map<std::uint32_t, std::string> marks;
+    };
+    struct Cursor {
+        std::size_t row = 0;  // from the window's top
+        std::uint32_t column = 0;
+        std::uint32_t style = 0;
+    };
+    struct StyleHash {
+        std::size_t operator()(const ElementStyle& style) const { return style.hash(); }
+    };
+
+    Line& line(std::size_t row) { return window[(top + row) % window.size()]; }
+    Line& cursorLine() { return line(cursor.row); }
+    void put(char32_t character, unsigned width);
+    void putMark(char32_t mark);
+    // Blanks cells [from, to) of the line, and the other half of a wide character cut.
+    static void erase(Line& target, std::uint32_t from, std::uint32_t to);
+    static void clear(Line& target);
+    void lineFeed();
+    // Moves to `row` of the window, which grows to hold it.
+    void moveToRow(std::size_t row);
+    void moveToColumn(std::uint64_t column);
+    void restoreCursor();
+    void writeTop();
+    void writeLine(const Line& source);
+    // Forgets the styles no cell uses any more, once many new ones came.
+    void compactPalette();
+
+    ScreenSink& sink;
+    bool utf8;
+    std::size_t maxRow;
+    std::vector<Line> window;  // a ring of maxRow + 1 lines from `top`
+    std::size_t top = 0;
+    std::size_t rows = 1;  // lines in the window
+    // The lowest row a line feed left: the lines down to it are written even when empty.
+    std::size_t fedRows = 0;
+    Cursor cursor;
+    Cursor saved;
+    std::vector<ElementStyle> palette;
+    std::unordered_map<ElementStyle, std::uint32_t, StyleHash> paletteIds;
+    std::size_t paletteLimit = 0;
+    std::string runText;
+};
+
+}  // namespace chromasift
+
+#endif

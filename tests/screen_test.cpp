@@ -1,0 +1,213 @@
+// Screen mode: the final text and styles a terminal shows after progress bars, spinners, erasures
+// and cursor moves, through the generators' own scanning loop.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "htmlgenerator.h"
+#include "plaintextgenerator.h"
+#include "rtfgenerator.h"
+
+namespace chromasift {
+namespace {
+
+// Tags name the foreground colour's SGR number and bold, so a case states its styles briefly:
+// "{31}" opens red text, "{/}" closes it.
+class TaggingGenerator : public CodeGenerator {
+public:
+    TaggingGenerator() : CodeGenerator(TEXT) { lineBreak = "\n"; }
+    std::string maskCharacter(unsigned char c) override { return std::string(1, char(c)); }
+    std::string getFooter() override { return ""; }
+    void printBody() override { processRootState(); }
+    std::string getHeader() override { return ""; }
+    std::string getOpenTag() override {
+        return "{" + std::to_string(30 + currentStyle.getFgColourID()) +
+               (currentStyle.isBold() ? "b" : "") + "}";
+    }
+    std::string getCloseTag() override { return "{/}"; }
+};
+
+std::string screenOf(const std::string& input, std::size_t lines = 256) {
+    TaggingGenerator generator;
+    generator.setEncoding("utf-8");
+    generator.setScreenLines(lines);
+    return generator.generateString(input);
+}
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string shown;
+};
+
+const Case cases[] = {
+    {"pip bar redrawn after carriage returns",
+     "Downloading x.whl\n  0% |     |\r 40% |##   |\r100% |#####|\nDone\n",
+     "Downloading x.whl\n100% |#####|\nDone\n"},
+    {"curl -# bar", "\r##                  10.0%\r####################100.0%\n",
+     "####################100.0%\n"},
+    {"npm spinner with backspaces", "installing |\b/\b-\b\\\b \bdone\n", "installing done\n"},
+    {"docker pull layers with cursor up and erase",
+     "a1: Waiting\nb2: Waiting\n\x1b[2A\x1b[2Ka1: Pull complete\n\x1b[2Kb2: Downloading\n"
+     "\x1b[2A\x1b[2Ka1: Pull complete\n\x1b[2Kb2: Pull complete\n",
+     "a1: Pull complete\nb2: Pull complete\n"},
+    {"erase to the start", "abcdef\x1b[3D\x1b[1K!\n", "   !ef\n"},
+    {"saved and restored cursor, CSI s / u", "[    ]\r\x1b[s\x1b[C###\x1b[u\x1b[C=\n", "[=## ]\n"},
+    {"saved and restored cursor, ESC 7 / 8",
+     "ab\x1b"
+     "7cd\x1b"
+     "8X\n",
+     "abXd\n"},
+    {"a shorter redraw leaves the stale tail", "100 files\r9 files\n", "9 fileses\n"},
+    {"a shorter redraw with erase to end", "100 files\r9 files\x1b[K\n", "9 files\n"},
+    {"tab to the next multiple of eight", "ab\tc\r\tX\n", "ab      X\n"},
+    {"wide CJK overwritten by narrow characters", "日本語\rab\x1b[3Cc\n", "ab本 c\n"},
+    {"emoji overwritten at its right half", "😀x\r\x1b[Cy\n", " yx\n"},
+    {"combining mark counts no column", "e\xcc\x81tude\rE\n", "Etude\n"},
+    {"coloured bar, the final colours win per cell", "\x1b[31m----\x1b[0m\r\x1b[32m##\x1b[0m\n",
+     "{32}##{/}{31}--\n"},
+    {"trailing blanks are not written", "abc   \x1b[10C\n", "abc\n"},
+    {"erase below and the whole window", "one\ntwo\nthree\x1b[2;2H\x1b[J\n\x1b[2Jlast\n",
+     "\n\nlast\n"},
+    {"row and column, CSI H and f", "xxxx\nyyyy\n\x1b[1;3H1\x1b[2;2f2\n", "xx1x\ny2yy\n"},
+    {"column, CSI G, next and previous line, CSI E / F", "aaaa\nbbbb\ncccc\x1b[2F\x1b[3GX\x1b[EY\n",
+     "aaXa\nYbbb\ncccc\n"},
+    {"cursor up clamps at the window's top", "a\n\x1b[9AZ\n", "Z\n"},
+    {"cursor down keeps the column and writes the lines it crossed", "a\x1b[2BZ\n", "a\n\n Z\n"},
+    {"other sequences are removed, other controls show nothing",
+     "a\x1b]0;title\x07\x1b[?25lb\x07"
+     "c\x1b(Bd\n",
+     "abcd\n"},
+    {"line feeds kept at the end, a last line without one", "a\n\n\nb", "a\n\n\nb\n"},
+    {"the end of input ends the last line", "a\nb\n\x1b[Ax", "a\nx\n"},
+    {"huge parameters are clamped", "\x1b[999999999999Cx\r\x1b[9999999999Dy\x1b[K\n", "y\n"},
+};
+
+TEST(ScreenMode, ShowsWhatTheTerminalFinallyShowed) {
+    for (const Case& c : cases) {
+        std::string expected = c.shown;
+        EXPECT_EQ(screenOf(c.input), expected) << c.name;
+    }
+}
+
+TEST(ScreenMode, LinesLeaveTheWindowMoreThanItsSizeAboveTheCursor) {
+    // With two lines above the cursor, "one" has left when the cursor goes up.
+    EXPECT_EQ(screenOf("one\ntwo\nthree\nfour\x1b[9AX\n", 2), "one\ntwo X\nthree\nfour\n");
+}
+
+TEST(ScreenMode, OffByDefault) {
+    PlaintextGenerator generator;
+    EXPECT_EQ(generator.getScreenLines(), 0u);
+    EXPECT_EQ(generator.generateString("10%\r100%\n"), "10%\r100%\n");
+}
+
+// Each character of a tagged document with the tag open around it: the screen merges runs of
+// equal style and drops empty ones, so the documents may differ where the characters do not.
+std::vector<std::string> styledCharacters(const std::string& tagged) {
+    std::vector<std::string> characters;
+    std::string open;
+    for (std::size_t i = 0; i < tagged.size(); ++i) {
+        if (tagged[i] == '{') {
+            const std::size_t end = tagged.find('}', i);
+            open = tagged.substr(i, end + 1 - i) == "{/}" ? "" : tagged.substr(i, end + 1 - i);
+            i = end;
+        } else {
+            // A line break shows no style.
+            characters.push_back(tagged[i] == '\n' ? "\n" : open + tagged[i]);
+        }
+    }
+    return characters;
+}
+
+// Printable text, SGR and line feeds (no trailing blanks) show as the normal mode writes them.
+TEST(ScreenMode, AgreesWithTheNormalModeOnTextWithoutControls) {
+    std::mt19937 random(17);
+    const std::string pieces[] = {"ab",
+                                  "x&y",
+                                  "<",
+                                  "42",
+                                  "\n",
+                                  "日本",
+                                  "\x1b[31m",
+                                  "\x1b[1;32m",
+                                  "\x1b[0m",
+                                  "\x1b[m",
+                                  "\x1b[38;5;200m",
+                                  "\x1b[44m",
+                                  "é"};
+    for (int round = 0; round < 300; ++round) {
+        std::string input;
+        const int count = static_cast<int>(random() % 30);
+        for (int k = 0; k < count; ++k) {
+            input += pieces[random() % std::size(pieces)];
+        }
+        input += "end\n";
+        TaggingGenerator tagging;
+        TaggingGenerator taggingScreen;
+        taggingScreen.setScreenLines(256);
+        EXPECT_EQ(styledCharacters(taggingScreen.generateString(input)),
+                  styledCharacters(tagging.generateString(input)))
+            << input;
+        PlaintextGenerator plain;
+        PlaintextGenerator plainScreen;
+        plainScreen.setScreenLines(256);
+        EXPECT_EQ(plainScreen.generateString(input), plain.generateString(input)) << input;
+    }
+}
+
+TEST(ScreenMode, WritesThroughTheFormatsMasks) {
+    HtmlGenerator html;
+    html.setFragmentCode(true);
+    html.setScreenLines(256);
+    EXPECT_EQ(html.generateString("x&y<\r#\n"), "#&amp;y&lt;\n");
+    RtfGenerator rtf;
+    rtf.setFragmentCode(true);
+    rtf.setEncoding("utf-8");
+    rtf.setScreenLines(256);
+    EXPECT_EQ(rtf.generateString("{12}\r日\n"), rtf.generateString("日2}\n"));
+}
+
+TEST(ScreenMode, BytesThatAreNotUtf8AndOtherEncodingsTakeAColumnEach) {
+    EXPECT_EQ(screenOf("\xff\xfe"
+                       "ab\r\xe6\n"),
+              "\xe6\xfe"
+              "ab\n");
+    PlaintextGenerator latin1;
+    latin1.setEncoding("iso-8859-1");
+    latin1.setScreenLines(256);
+    // Two bytes of one UTF-8 character are two columns here.
+    EXPECT_EQ(latin1.generateString("\xc3\xa9x\rA\n"), "A\xa9x\n");
+}
+
+TEST(ScreenMode, StaysLinearAndBoundedOnRedrawsAndCursorMoves) {
+    std::string redraws;
+    for (int k = 0; k < 1000000; ++k) {
+        redraws += "\r";
+    }
+    redraws += "done\n";
+    EXPECT_EQ(screenOf(redraws), "done\n");
+    std::string ups = "top\n";
+    for (int k = 0; k < 1000000; ++k) {
+        ups += "\x1b[A";
+    }
+    EXPECT_EQ(screenOf(ups + "T\n"), "Top\n");
+    // A column far right is kept within the widest line; nothing is written past it.
+    const std::string far = screenOf("\x1b[1000000000Cxy\n");
+    EXPECT_EQ(far.size(), 65535u + 2u);
+    EXPECT_EQ(far.substr(far.size() - 2), "x\n");
+}
+
+TEST(ScreenMode, CellsKeepTheirStylesWhileManyNewOnesCome) {
+    std::string input = "\x1b[1;31mA";
+    for (int k = 0; k < 20000; ++k) {
+        input += "\x1b[38;2;" + std::to_string(k % 256) + ";" + std::to_string(k / 256) + ";0mx\b";
+    }
+    input += "\x1b[0;32mB\n";
+    EXPECT_EQ(screenOf(input), "{31b}A{/}{32}B\n");
+}
+
+}  // namespace
+}  // namespace chromasift
