@@ -49,6 +49,7 @@ std::unique_ptr<CodeGenerator> makeGenerator(const Options& options) {
             generator.reset(CodeGenerator::getInstance(chromasift::TEXT));
             // Every sequence removed, as the editor's strip command does.
             generator->setPlainOutput(true);
+            generator->setScreenLines(options.screenLines);
             return generator;
         case Format::Html:
             generator.reset(CodeGenerator::getInstance(chromasift::HTML));
@@ -76,6 +77,7 @@ std::unique_ptr<CodeGenerator> makeGenerator(const Options& options) {
     }
     generator->setEncoding(options.encoding);
     generator->setFragmentCode(options.fragment);
+    generator->setScreenLines(options.screenLines);
     return generator;
 }
 

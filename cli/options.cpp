@@ -17,6 +17,8 @@ enum class OptionId {
     Encoding,
     Fragment,
     PageSize,
+    Screen,
+    Lines,
     Help,
     Version
 };
@@ -36,6 +38,7 @@ constexpr OptionSpec optionTable[] = {
     {"font-size", OptionId::FontSize, '\0', true}, {"encoding", OptionId::Encoding, '\0', true},
     {"fragment", OptionId::Fragment, '\0', false}, {"page-size", OptionId::PageSize, '\0', true},
     {"help", OptionId::Help, 'h', false},          {"version", OptionId::Version, 'V', false},
+    {"screen", OptionId::Screen, '\0', false},     {"screen-lines", OptionId::Lines, '\0', true},
 };
 
 const OptionSpec* findShort(char name) {
@@ -163,6 +166,18 @@ std::string apply(const OptionSpec& spec, const std::string& value, Options& opt
             options.pageSize = value;
             break;
         }
+        case OptionId::Screen:
+            options.screenLines =
+                options.screenLines > 0 ? options.screenLines : DefaultScreenLines;
+            break;
+        case OptionId::Lines:
+            if (value.find_first_not_of("0123456789") != std::string::npos || value.size() > 5 ||
+                std::stoul(value) < 1 || std::stoul(value) > MaxScreenLines) {
+                return "option " + describe(spec) + " takes a number of lines from 1 to " +
+                       std::to_string(MaxScreenLines) + ", not " + quoted(value);
+            }
+            options.screenLines = std::stoul(value);
+            break;
         case OptionId::Help:
             options.action = Action::ShowHelp;
             break;
@@ -353,6 +368,13 @@ or standard input when FILE is absent or "-", to plain text, HTML or RTF.
                           chromasift -f html --fragment build.log >part.html
       --page-size=NAME  RTF page: a3, a4 (the default), a5, b4, b5, b6, letter, legal
                           chromasift -f rtf --page-size=letter -o build.rtf build.log
+      --screen          what the terminal finally showed: carriage returns, backspaces,
+                        erasures and cursor moves applied, so a progress bar leaves its
+                        last frame only; works with every format
+                          docker pull debian 2>&1 | chromasift --screen -f html -o pull.html
+      --screen-lines=N  with --screen, lines above the cursor a redraw may still reach
+                        (default: 256); implies --screen
+                          chromasift --screen-lines=1000 -o ci.txt ci.log
   -h, --help            show this help and exit
                           chromasift --help
   -V, --version         show the version and exit

@@ -1,6 +1,7 @@
 #ifndef CHROMASIFT_CLI_OPTIONS_H
 #define CHROMASIFT_CLI_OPTIONS_H
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,13 @@ struct Options {
     std::string encoding = "utf-8";
     bool fragment = false;
     std::optional<std::string> pageSize;
+    // Screen mode's window, in lines above the cursor; 0 for the normal mode.
+    std::size_t screenLines = 0;
 };
+
+// The window of --screen, and the largest --screen-lines, as the core takes them.
+constexpr std::size_t DefaultScreenLines = 256;
+constexpr std::size_t MaxScreenLines = 65536;
 
 struct ParseResult {
     Options options;

@@ -58,6 +58,10 @@ TEST(CommandLine, EveryOptionReachesItsField) {
     EXPECT_EQ(options.encoding, "none");
     EXPECT_TRUE(options.fragment);
     EXPECT_EQ(options.pageSize.value_or(""), "letter");
+    EXPECT_EQ(options.screenLines, 0u);
+    EXPECT_EQ(parsed({"--screen"}).screenLines, 256u);
+    EXPECT_EQ(parsed({"--screen-lines=1000", "--screen"}).screenLines, 1000u);
+    EXPECT_EQ(parsed({"--screen", "--screen-lines", "65536"}).screenLines, 65536u);
 }
 
 TEST(CommandLine, DashNamesTheStandardStreams) {
@@ -114,6 +118,16 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"--page-size=tabloid"},
          "unknown page size 'tabloid' (choose a3, a4, a5, b4, b5, b6, letter, legal)"},
         {{"a.log", "b.log"}, "only one input file can be given, not 2"},
+        {{"--screen=1"}, "option '--screen' takes no value"},
+        {{"--screen-lines=0"},
+         "option '--screen-lines' takes a number of lines from 1 to 65536, not '0'"},
+        {{"--screen-lines=65537"},
+         "option '--screen-lines' takes a number of lines from 1 to 65536, not '65537'"},
+        {{"--screen-lines=-5"},
+         "option '--screen-lines' takes a number of lines from 1 to 65536, not '-5'"},
+        {{"--screen-lines=99999999999999999999"},
+         "option '--screen-lines' takes a number of lines from 1 to 65536, not "
+         "'99999999999999999999'"},
     };
     for (const UsageErrorCase& c : cases) {
         EXPECT_EQ(parseCommandLine(c.arguments).error, c.error)

@@ -136,6 +136,22 @@ class Conversion(TemporaryFolder):
         result = run(stdin=data)
         self.assertEqual(result.stdout, b"a\r\nb\x1a\x00c\tx\xff\xfe\xe2\x9c\x93\nred\n")
 
+    def test_screen_shows_the_last_frame_in_every_format(self):
+        data = b"Downloading x\nstart |#   |\rmiddle |### |\rdone |####|" + ESC + b"[K\n"
+        for format_name in self.FORMATS:
+            with self.subTest(format=format_name):
+                normal = run("-f", format_name, stdin=data)
+                screen = run("-f", format_name, "--screen", stdin=data)
+                window = run("-f", format_name, "--screen-lines=1", stdin=data)
+                for result in (normal, screen, window):
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(b"start", normal.stdout)
+                self.assertNotIn(b"start", screen.stdout)
+                self.assertNotIn(b"middle", screen.stdout)
+                self.assertIn(b"Downloading x", screen.stdout)
+                self.assertEqual(window.stdout, screen.stdout)
+        self.assertEqual(run("--screen", stdin=data).stdout, b"Downloading x\ndone |####|\n")
+
     def test_html_document_settings(self):
         cases = [
             ([SAMPLE], [b"<title>build.log</title>", b"charset=utf-8", b"font-family:Courier New;"]),
