@@ -49,6 +49,8 @@ std::unique_ptr<CodeGenerator> makeGenerator(const Options& options) {
             generator.reset(CodeGenerator::getInstance(chromasift::TEXT));
             // Every sequence removed, as the editor's strip command does.
             generator->setPlainOutput(true);
+            // Screen mode counts columns in the input's characters.
+            generator->setEncoding(options.encoding);
             generator->setScreenLines(options.screenLines);
             return generator;
         case Format::Html:

@@ -109,6 +109,7 @@ private:
     // The lowest row a line feed left: the lines down to it are written even when empty.
     std::size_t fedRows = 0;
     Cursor cursor;
+    // Stays with its line when the window moves on, and at the top once that line left.
     Cursor saved;
     std::vector<ElementStyle> palette;
     std::unordered_map<ElementStyle, std::uint32_t, StyleHash> paletteIds;

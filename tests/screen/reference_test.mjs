@@ -1,0 +1,124 @@
+// Compares screen mode with a terminal emulator reading the same bytes: xterm.js, headless, with
+// a line feed that also returns the carriage (as a terminal's onlcr gives logs) and Unicode 11
+// widths. Every fixture and a deterministic corpus of progress-heavy random inputs must leave the
+// same text. Usage: node reference_test.mjs CHROMASIFT FIXTURES_DIR
+import { spawnSync } from "node:child_process";
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+
+const [tool, fixtures] = process.argv.slice(2);
+let headless;
+let unicode11;
+try {
+    headless = (await import("@xterm/headless")).default;
+    unicode11 = (await import("@xterm/addon-unicode11")).default;
+} catch (error) {
+    // Without the emulator the comparison cannot run: CI must have it, a developer is told.
+    console.log("the terminal emulator is not installed (make screen-node): " + error.message);
+    process.exit(process.env.CI === "true" ? 1 : 77);
+}
+// Wide enough that no input here reaches the right margin, where a terminal would wrap.
+const COLUMNS = 2000;
+
+async function terminalText(bytes, lines) {
+    const terminal = new headless.Terminal({
+        cols: COLUMNS,
+        rows: lines + 1,
+        scrollback: 100000,
+        convertEol: true,
+        allowProposedApi: true,
+    });
+    terminal.loadAddon(new unicode11.Unicode11Addon());
+    terminal.unicode.activeVersion = "11";
+    await new Promise((resolve) => terminal.write(bytes, resolve));
+    const buffer = terminal.buffer.active;
+    const text = [];
+    for (let row = 0; row < buffer.length; ++row) {
+        // Blanks a program wrote at the end of a line count as content here, not in screen mode.
+        text.push(buffer.getLine(row).translateToString(true).trimEnd());
+    }
+    terminal.dispose();
+    return withoutTrailingEmptyLines(text);
+}
+
+function screenText(bytes, lines) {
+    const result = spawnSync(tool, ["--screen-lines=" + lines], { input: bytes, maxBuffer: 1 << 28 });
+    if (result.status !== 0) {
+        throw new Error(`chromasift exited with ${result.status}: ${result.stderr}`);
+    }
+    return withoutTrailingEmptyLines(result.stdout.toString("utf8").split("\n"));
+}
+
+function withoutTrailingEmptyLines(lines) {
+    let end = lines.length;
+    while (end > 0 && lines[end - 1] === "") {
+        --end;
+    }
+    return lines.slice(0, end);
+}
+
+// A small deterministic generator (mulberry32), so every run checks the same inputs.
+function random(seed) {
+    return () => {
+        seed = (seed + 0x6d2b79f5) | 0;
+        let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+        t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+    };
+}
+
+const CSI = "\x1b[";
+// What progress output is made of: text (narrow, wide, combining), redraws and cursor moves.
+function progressInput(next) {
+    const pick = (items) => items[Math.floor(next() * items.length)];
+    const number = (limit) => 1 + Math.floor(next() * limit);
+    const pieces = [
+        () => pick(["Downloading", "layer", "45%", "[####    ]", "ok", "x", "a b", "  "]),
+        () => pick(["日本", "語", "😀", "é", "e\u0301"]),
+        () => "\r",
+        () => "\n",
+        () => "\r\n",
+        () => "\b",
+        () => "\t",
+        () => CSI + pick(["", "0", "1", "2"]) + "K",
+        () => CSI + pick(["", "0", "1", "2"]) + "J",
+        () => CSI + pick(["", String(number(6))]) + pick(["A", "B", "C", "D", "E", "F", "G"]),
+        () => CSI + number(7) + ";" + number(30) + pick(["H", "f"]),
+        () => CSI + pick(["H", ";5H", "3;H"]),
+        () => pick([CSI + "s", CSI + "u", "\x1b7", "\x1b8"]),
+        () => CSI + pick(["31", "1;32", "0", "", "38;5;208", "?25l", "?25h"]) + pick(["m", "m", "h"]),
+        () => "\x1b]0;title\x07",
+    ];
+    let text = "";
+    const count = number(150);
+    for (let k = 0; k < count; ++k) {
+        text += pick(pieces)();
+    }
+    return Buffer.from(text, "utf8");
+}
+
+let passed = 0;
+let failed = 0;
+async function compare(name, bytes, lines) {
+    const expected = await terminalText(bytes, lines);
+    const actual = screenText(bytes, lines);
+    if (JSON.stringify(actual) === JSON.stringify(expected)) {
+        ++passed;
+        return;
+    }
+    ++failed;
+    console.log(`FAIL ${name} (window of ${lines} lines)`);
+    console.log("  input:    " + JSON.stringify(bytes.toString("utf8")));
+    console.log("  terminal: " + JSON.stringify(expected));
+    console.log("  screen:   " + JSON.stringify(actual));
+}
+
+for (const name of readdirSync(fixtures).filter((file) => file.endsWith(".log")).sort()) {
+    await compare(name, readFileSync(join(fixtures, name)), 256);
+}
+const next = random(17);
+for (let k = 0; k < 600; ++k) {
+    await compare(`random input ${k}`, progressInput(next), k % 3 === 0 ? 256 : 1 + (k % 5));
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
