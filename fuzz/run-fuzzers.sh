@@ -47,7 +47,7 @@ cp "$root"/tests/fixtures/*.color.txt "$build/seeds/text/"
 run_one() {
     local name=$1 dict=() seeds=()
     case $name in
-        strip | sequence | html | html32 | rtf)
+        strip | sequence | html | html32 | rtf | screen)
             dict=("-dict=$here/escapes.dict")
             seeds=("$build/seeds/text")
             ;;
