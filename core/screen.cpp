@@ -1,3 +1,5 @@
+// The screen's cells and cursor: UTF-8 columns through utf8proc's widths, wide characters cut
+// by overwriting, erasures, and the lines written as runs of equal style once they leave.
 #include "screen.h"
 
 #include <utf8proc.h>

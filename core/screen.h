@@ -1,3 +1,5 @@
+// Screen mode's model: a window of the most recent lines as cells, the cursor, and the controls
+// that move it and erase, as a terminal of unbounded width applies them.
 #ifndef CHROMASIFT_SCREEN_H
 #define CHROMASIFT_SCREEN_H
 
