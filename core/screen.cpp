@@ -322,12 +322,14 @@ void Screen::controlSequence(std::string_view parameters, unsigned char final) {
         return;  // "<", "=", ">", "?": private sequences, modes of no screen content
     }
     const std::uint64_t count = parameter(parameters, 0, 1);
+    // The count as rows, at least 1: more than the window holds moves as far.
+    const auto rowCount = static_cast<std::size_t>(std::min<std::uint64_t>(count, maxRow + 1));
     switch (final) {
         case 'A':
-            moveToRow(cursor.row - std::min<std::uint64_t>(count, cursor.row));
+            moveToRow(cursor.row - std::min(rowCount, cursor.row));
             break;
         case 'B':
-            moveToRow(cursor.row + std::min<std::uint64_t>(count, maxRow));
+            moveToRow(cursor.row + rowCount);
             break;
         case 'C':
             moveToColumn(cursor.column + count);
@@ -337,11 +339,11 @@ void Screen::controlSequence(std::string_view parameters, unsigned char final) {
                 static_cast<std::uint32_t>(std::min<std::uint64_t>(count, cursor.column));
             break;
         case 'E':
-            moveToRow(cursor.row + std::min<std::uint64_t>(count, maxRow));
+            moveToRow(cursor.row + rowCount);
             cursor.column = 0;
             break;
         case 'F':
-            moveToRow(cursor.row - std::min<std::uint64_t>(count, cursor.row));
+            moveToRow(cursor.row - std::min(rowCount, cursor.row));
             cursor.column = 0;
             break;
         case 'G':
@@ -349,7 +351,7 @@ void Screen::controlSequence(std::string_view parameters, unsigned char final) {
             break;
         case 'H':
         case 'f':
-            moveToRow(std::min<std::uint64_t>(count, maxRow + 1) - 1);
+            moveToRow(rowCount - 1);
             moveToColumn(parameter(parameters, 1, 1) - 1);
             break;
         case 'J': {
