@@ -49,15 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     constexpr std::size_t windows[] = {1, 2, 5, Screen::DefaultLines};
     const std::size_t lines = windows[data[0] & 3];
-    const bool utf8 = (data[0] & 4) != 0;
-    const char* const encoding = utf8 ? "utf-8" : "none";
+    const bool countsUtf8 = (data[0] & 4) != 0;
+    const char* const encoding = countsUtf8 ? "utf-8" : "none";
     const std::string input = chromasift::fuzz::bytes(data + 1, size - 1);
 
     const std::string shown = screenText(input, lines, encoding);
     std::size_t lineStart = 0;
     std::size_t written = 0;
     // A column holds one byte without an encoding, a UTF-8 character and its marks with one.
-    const std::size_t widest = utf8 ? std::size_t{Screen::MaxColumns} * 36 : Screen::MaxColumns;
+    const std::size_t bytesPerColumn = countsUtf8 ? 36 : 1;
+    const std::size_t widest = bytesPerColumn * Screen::MaxColumns;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const auto c = static_cast<unsigned char>(shown[i]);
         FUZZ_CHECK(c == '\n' || (c >= 0x20 && c != 0x7f));
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(written <= feeds + lines + 1);
     // Bytes that are not UTF-8 are written as they are, and may form a character once the
     // controls between them are gone.
-    if (!utf8 || wellFormedUtf8(input)) {
+    if (!countsUtf8 || wellFormedUtf8(input)) {
         FUZZ_CHECK(screenText(shown, lines, encoding) == shown);
     }
 
