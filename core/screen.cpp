@@ -62,22 +62,29 @@ Decoded decodeUtf8(std::string_view text, std::size_t at) {
     return {value, length};
 }
 
-void appendUtf8(std::string& text, char32_t c) {
+// Writes `c` as UTF-8 at `to`; returns the end.
+char* writeUtf8(char* to, char32_t c) {
     if (c < 0x80) {
-        text.push_back(static_cast<char>(c));
+        *to++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        text.push_back(static_cast<char>(0xc0 | (c >> 6)));
-        text.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+        *to++ = static_cast<char>(0xc0 | (c >> 6));
+        *to++ = static_cast<char>(0x80 | (c & 0x3f));
     } else if (c < 0x10000) {
-        text.push_back(static_cast<char>(0xe0 | (c >> 12)));
-        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-        text.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+        *to++ = static_cast<char>(0xe0 | (c >> 12));
+        *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        *to++ = static_cast<char>(0x80 | (c & 0x3f));
     } else {
-        text.push_back(static_cast<char>(0xf0 | (c >> 18)));
-        text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
-        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-        text.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+        *to++ = static_cast<char>(0xf0 | (c >> 18));
+        *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        *to++ = static_cast<char>(0x80 | (c & 0x3f));
     }
+    return to;
+}
+
+void appendUtf8(std::string& text, char32_t c) {
+    char bytes[4];
+    text.append(bytes, static_cast<std::size_t>(writeUtf8(bytes, c) - bytes));
 }
 
 // Parameter `index` of a control sequence (ECMA-48 5.4.2: fields separated by ';', each a
@@ -162,12 +169,17 @@ void Screen::compactPalette() {
 
 void Screen::print(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            put(byte, 1);
-            ++i;
+        // Runs of ASCII, nearly all of a log, are written in one go without decoding.
+        std::size_t ascii = i;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) {
+            ++ascii;
+        }
+        if (ascii > i) {
+            printAscii(text.substr(i, ascii - i));
+            i = ascii;
             continue;
         }
+        const auto byte = static_cast<unsigned char>(text[i]);
         const Decoded decoded = utf8 ? decodeUtf8(text, i) : Decoded{0, 0};
         if (decoded.length == 0) {
             put(RawByte | byte, 1);
@@ -184,33 +196,55 @@ void Screen::print(std::string_view text) {
     }
 }
 
+std::vector<Screen::Cell>& Screen::overwrite(std::uint32_t from, std::uint32_t to) {
+    Line& target = cursorLine();
+    std::vector<Cell>& cells = target.cells;
+    if (cells.size() < to) {
+        cells.resize(to);  // value-initialised cells are blanks
+    }
+    // A wide character whose other half is overwritten leaves a blank.
+    if (cells[from].character == WideTail && from > 0) {
+        cells[from - 1] = Cell{Blank, 0};
+    }
+    if (to < cells.size() && cells[to].character == WideTail) {
+        cells[to] = Cell{Blank, 0};
+    }
+    if (!target.marks.empty()) {
+        for (std::uint32_t c = from; c < to; ++c) {
+            if (cells[c].character & Marked && cells[c].character != WideTail) {
+                target.marks.erase(c);
+            }
+        }
+    }
+    return cells;
+}
+
+void Screen::printAscii(std::string_view text) {
+    // Past the widest line kept nothing is written, as at a right margin without wrapping.
+    const auto count =
+        static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), MaxColumns - cursor.column));
+    if (count == 0) {
+        return;
+    }
+    const std::uint32_t column = cursor.column;
+    std::vector<Cell>& cells = overwrite(column, column + count);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        cells[column + k] = Cell{static_cast<unsigned char>(text[k]), cursor.style};
+    }
+    cursor.column = column + count;
+}
+
 void Screen::put(char32_t character, unsigned width) {
     const std::uint32_t column = cursor.column;
     if (column + width > MaxColumns) {
-        return;  // past the widest line kept, as at a right margin without wrapping
+        return;
     }
-    Line& target = cursorLine();
-    std::vector<Cell>& cells = target.cells;
-    const std::uint32_t end = column + width;
-    if (cells.size() < end) {
-        cells.resize(end, Cell{Blank, 0});
-    }
-    if (cells[column].character == WideTail && column > 0) {
-        cells[column - 1] = Cell{Blank, 0};
-    }
-    if (end < cells.size() && cells[end].character == WideTail) {
-        cells[end] = Cell{Blank, 0};
-    }
-    for (std::uint32_t c = column; c < end; ++c) {
-        if (cells[c].character & Marked && cells[c].character != WideTail) {
-            target.marks.erase(c);
-        }
-    }
+    std::vector<Cell>& cells = overwrite(column, column + width);
     cells[column] = Cell{character, cursor.style};
     if (width == 2) {
         cells[column + 1] = Cell{WideTail, cursor.style};
     }
-    cursor.column = end;
+    cursor.column = column + width;
 }
 
 void Screen::putMark(char32_t mark) {
@@ -415,6 +449,14 @@ void Screen::writeLine(const Line& source) {
     while (end > 0 && (cells[end - 1].character == Blank || cells[end - 1].character == ' ')) {
         --end;
     }
+    // Room for the longest text the line can give: four bytes a cell and every mark.
+    std::size_t room = end * 4;
+    for (const auto& mark : source.marks) {
+        room += mark.second.size();
+    }
+    if (runText.size() < room) {
+        runText.resize(room);
+    }
     std::size_t c = 0;
     while (c < end) {
         // Never-written cells between others show as blanks of the blank style.
@@ -422,24 +464,26 @@ void Screen::writeLine(const Line& source) {
             return cell.character == Blank ? 0 : cell.style;
         };
         const std::uint32_t runStyle = styleOf(cells[c]);
-        runText.clear();
+        char* const begin = runText.data();
+        char* to = begin;
         for (; c < end && styleOf(cells[c]) == runStyle; ++c) {
             const char32_t character = cells[c].character;
-            if (character == WideTail) {
+            if (character < 0x80) {
+                *to++ = character == Blank ? ' ' : static_cast<char>(character);
+            } else if (character == WideTail) {
                 continue;
-            }
-            if (character == Blank) {
-                runText.push_back(' ');
             } else if (character & RawByte) {
-                runText.push_back(static_cast<char>(character & 0xff));
+                *to++ = static_cast<char>(character & 0xff);
             } else {
-                appendUtf8(runText, character & ~Marked);
+                to = writeUtf8(to, character & ~Marked);
                 if (character & Marked) {
-                    runText += source.marks.at(static_cast<std::uint32_t>(c));
+                    const std::string& marks = source.marks.at(static_cast<std::uint32_t>(c));
+                    to = std::copy(marks.begin(), marks.end(), to);
                 }
             }
         }
-        sink.writeRun(palette[runStyle], runText);
+        sink.writeRun(palette[runStyle],
+                      std::string_view(begin, static_cast<std::size_t>(to - begin)));
     }
     sink.endLine();
 }

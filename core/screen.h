@@ -49,6 +49,8 @@ public:
 
     // Writes printable text at the cursor: no C0 control, no DEL, no ESC.
     void print(std::string_view text);
+    // print() for text of printable ASCII only, one column a byte.
+    void printAscii(std::string_view text);
     // CR, BS, HT, LF, VT and FF move the cursor; the other C0 controls show nothing.
     void control(unsigned char c);
     // A control sequence without intermediate bytes, other than SGR: its parameter bytes and
@@ -88,6 +90,9 @@ private:
     Line& line(std::size_t row) { return window[(top + row) % window.size()]; }
     Line& cursorLine() { return line(cursor.row); }
     void put(char32_t character, unsigned width);
+    // The cursor line's cells [from, to), there to be overwritten: the line grows to hold them,
+    // and their marks and the other halves of wide characters cut are gone.
+    std::vector<Cell>& overwrite(std::uint32_t from, std::uint32_t to);
     void putMark(char32_t mark);
     // Blanks cells [from, to) of the line, and the other half of a wide character cut.
     static void erase(Line& target, std::uint32_t from, std::uint32_t to);

@@ -13,6 +13,10 @@
 #include "screen.h"
 #include "styletable.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace chromasift {
 
 // The scanner's consumer in screen mode: text and C0 controls, control sequences and ESC 7 / 8
@@ -24,17 +28,28 @@ public:
 
     std::size_t text(const char* bytes, std::size_t from, std::size_t length) {
         for (;;) {
-            std::size_t stop = from;
-            while (stop < length && !isControl(static_cast<unsigned char>(bytes[stop]))) {
-                ++stop;
-            }
+            const std::size_t stop = findNotAscii(bytes, from, length);
             if (stop > from) {
-                screen.print(std::string_view(bytes + from, stop - from));
+                screen.printAscii(std::string_view(bytes + from, stop - from));
             }
-            if (stop == length || bytes[stop] == static_cast<char>(MaskTable::Escape)) {
+            if (stop == length) {
                 return stop;
             }
-            screen.control(static_cast<unsigned char>(bytes[stop]));
+            const auto c = static_cast<unsigned char>(bytes[stop]);
+            if (c >= 0x80) {
+                // The bytes of a UTF-8 character are all from 0x80 up.
+                std::size_t end = stop + 1;
+                while (end < length && static_cast<unsigned char>(bytes[end]) >= 0x80) {
+                    ++end;
+                }
+                screen.print(std::string_view(bytes + stop, end - stop));
+                from = end;
+                continue;
+            }
+            if (c == MaskTable::Escape) {
+                return stop;
+            }
+            screen.control(c);
             from = stop + 1;
         }
     }
@@ -51,8 +66,35 @@ public:
     void markupFixed(const char*, std::size_t) {}
 
 private:
-    // The C0 controls (ESC among them) and DEL: what a screen does not write into a cell.
-    static constexpr bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+    // The first byte at or after `from` that is no printable ASCII (a C0 control, ESC among
+    // them, DEL, or a byte from 0x80 up), or `length`. Sixteen bytes at a time: most of a log is
+    // printable ASCII.
+    static std::size_t findNotAscii(const char* bytes, std::size_t from, std::size_t length) {
+#if defined(__SSE2__)
+        const __m128i lastControl = _mm_set1_epi8(0x1f);
+        const __m128i del = _mm_set1_epi8(0x7f);
+        for (; length - from >= 16; from += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+            const __m128i special =
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(chunk, lastControl), chunk),
+                             _mm_cmpeq_epi8(chunk, del));
+            // The high bit of each byte marks the bytes from 0x80 up.
+            const auto found =
+                static_cast<unsigned>(_mm_movemask_epi8(special) | _mm_movemask_epi8(chunk));
+            if (found != 0) {
+                return from + static_cast<std::size_t>(__builtin_ctz(found));
+            }
+        }
+#endif
+        while (from < length) {
+            const auto c = static_cast<unsigned char>(bytes[from]);
+            if (c < 0x20 || c >= 0x7f) {
+                break;
+            }
+            ++from;
+        }
+        return from;
+    }
 
     Screen& screen;
 };
