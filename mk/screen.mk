@@ -22,3 +22,8 @@ screen-reference: native screen-node
 screen-fixtures:
 	bash $(SCREEN_NODE_DIR)/record-fixtures.sh
 	python3 $(SCREEN_NODE_DIR)/progress_writers.py
+
+# Screen mode's time and memory against the normal mode's (bench/screen.sh).
+.PHONY: bench-screen
+bench-screen: native
+	bash bench/screen.sh $(BUILD)
