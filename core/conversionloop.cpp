@@ -91,10 +91,10 @@ void CodeGenerator::convertScreen(MaskTable&& masks) {
     ScreenOutput<Stops> lines(output, lineBreak, currentStyle);
     const std::string encoding = StringTools::lowerCase(encodingName);
     Screen screen(lines, screenLines, encoding == "utf-8" || encoding == "utf8", currentStyle);
+    // The screen applies SGR itself (see ScreenEvents): the scanner only finds the sequences.
     ScanOptions options;
-    options.interpretsSgr = !plainOutput;
-    options.remembersTransitions = styleCache;
-    Scanner<ScreenEvents> scanner(currentStyle, options, screen);
+    options.interpretsSgr = false;
+    Scanner<ScreenEvents> scanner(currentStyle, options, screen, !plainOutput);
     std::string_view line;
     while (!outStream->fail()) {
         const std::string_view block = reader.takeCompleteLines();

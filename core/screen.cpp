@@ -2,6 +2,8 @@
 // by overwriting, erasures, and the lines written as runs of equal style once they leave.
 #include "screen.h"
 
+#include "sgrinterpreter.h"
+
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -134,6 +136,15 @@ void Screen::setStyle(const ElementStyle& style) {
     cursor.style = static_cast<std::uint32_t>(palette.size());
     palette.push_back(style);
     paletteIds.emplace(style, cursor.style);
+}
+
+void Screen::selectGraphicRendition(std::string_view parameters) {
+    if (!parameters.empty() && parameters[0] >= 0x3c) {
+        return;  // "<", "=", ">", "?": private sequences, never SGR
+    }
+    ElementStyle next = palette[cursor.style];
+    interpretSgr(next, parameters);
+    setStyle(next);
 }
 
 void Screen::compactPalette() {
@@ -438,8 +449,7 @@ void Screen::escape(unsigned char final) {
 }
 
 void Screen::restoreCursor() {
-    // The position only: the style stays with the scanner, which reads SGR from the style it left.
-    cursor.column = saved.column;
+    cursor = saved;
     moveToRow(saved.row);
 }
 

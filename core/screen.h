@@ -43,9 +43,9 @@ public:
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
-    // The style of the cells written from now on.
-    const ElementStyle& style() const { return palette[cursor.style]; }
-    void setStyle(const ElementStyle& style);
+    // Applies the parameters of an SGR sequence to the style of the cells written from now on;
+    // a private sequence changes nothing.
+    void selectGraphicRendition(std::string_view parameters);
 
     // Writes printable text at the cursor: no C0 control, no DEL, no ESC.
     void print(std::string_view text);
@@ -56,7 +56,8 @@ public:
     // A control sequence without intermediate bytes, other than SGR: its parameter bytes and
     // final byte. Those that move the cursor or erase apply; the others show nothing.
     void controlSequence(std::string_view parameters, unsigned char final);
-    // An escape sequence without intermediate bytes: ESC 7 and ESC 8 save and restore the cursor.
+    // An escape sequence without intermediate bytes: ESC 7 and ESC 8 save and restore the cursor
+    // and the style, as CSI s and u do.
     void escape(unsigned char final);
     // Writes every line still in the window; the screen starts empty again.
     void finish();
@@ -87,6 +88,7 @@ private:
         std::size_t operator()(const ElementStyle& style) const { return style.hash(); }
     };
 
+    void setStyle(const ElementStyle& style);
     Line& line(std::size_t row) { return window[(top + row) % window.size()]; }
     Line& cursorLine() { return line(cursor.row); }
     void put(char32_t character, unsigned width);

@@ -20,11 +20,13 @@
 namespace chromasift {
 
 // The scanner's consumer in screen mode: text and C0 controls, control sequences and ESC 7 / 8
-// go to the screen, and each SGR's style becomes the style of the cells written next. Nothing is
+// go to the screen. SGR goes there too, rather than through the scanner's style: a terminal
+// restores the style with the cursor, so the screen keeps the style that SGR changes. Nothing is
 // written while scanning, so there is no markup to keep.
 class ScreenEvents {
 public:
-    explicit ScreenEvents(Screen& target) : screen(target) {}
+    // `interpretsSgr` is false for plain output, which ignores SGR.
+    ScreenEvents(Screen& target, bool interpretsSgr) : screen(target), sgr(interpretsSgr) {}
 
     std::size_t text(const char* bytes, std::size_t from, std::size_t length) {
         for (;;) {
@@ -54,10 +56,12 @@ public:
         }
     }
     void removed(std::size_t, std::size_t) {}
-    void styleChanged(const ElementStyle& style) { screen.setStyle(style); }
+    void styleChanged(const ElementStyle&) {}
     void controlSequence(std::string_view parameters, unsigned char final) {
-        if (final != 'm') {  // SGR comes as styleChanged()
+        if (final != 'm') {
             screen.controlSequence(parameters, final);
+        } else if (sgr) {
+            screen.selectGraphicRendition(parameters);
         }
     }
     void escapeSequence(unsigned char final) { screen.escape(final); }
@@ -97,6 +101,7 @@ private:
     }
 
     Screen& screen;
+    bool sgr;
 };
 
 // Writes the lines that leave a screen through a generator's output: runs of equal style with the

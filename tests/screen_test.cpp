@@ -56,11 +56,8 @@ const Case cases[] = {
      "a1: Pull complete\nb2: Pull complete\n"},
     {"erase to the start", "abcdef\x1b[3D\x1b[1K!\n", "   !ef\n"},
     {"saved and restored cursor, CSI s / u", "[    ]\r\x1b[s\x1b[C###\x1b[u\x1b[C=\n", "[=## ]\n"},
-    {"saved and restored cursor, ESC 7 / 8",
-     "ab\x1b"
-     "7cd\x1b"
-     "8X\n",
-     "abXd\n"},
+    {"saved and restored cursor, ESC 7 / 8", "ab\0337cd\0338X\n", "abXd\n"},
+    {"a restored cursor brings its style back", "\x1b[31ma\0337\x1b[32mb\0338c\n", "{31}ac\n"},
     {"a shorter redraw leaves the stale tail", "100 files\r9 files\n", "9 fileses\n"},
     {"a shorter redraw with erase to end", "100 files\r9 files\x1b[K\n", "9 files\n"},
     {"tab to the next multiple of eight", "ab\tc\r\tX\n", "ab      X\n"},

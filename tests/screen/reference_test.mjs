@@ -1,7 +1,7 @@
 // Compares screen mode with a terminal emulator reading the same bytes: xterm.js, headless, with
 // a line feed that also returns the carriage (as a terminal's onlcr gives logs) and Unicode 11
 // widths. Every fixture and a deterministic corpus of progress-heavy random inputs must leave the
-// same text. Usage: node reference_test.mjs CHROMASIFT FIXTURES_DIR
+// same text, and every character of the HTML export the foreground colour the terminal gives it. Usage: node reference_test.mjs CHROMASIFT FIXTURES_DIR
 import { spawnSync } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -33,20 +33,106 @@ async function terminalText(bytes, lines) {
     await new Promise((resolve) => terminal.write(bytes, resolve));
     const buffer = terminal.buffer.active;
     const text = [];
+    const colours = [];
     for (let row = 0; row < buffer.length; ++row) {
+        const line = buffer.getLine(row);
         // Blanks a program wrote at the end of a line count as content here, not in screen mode.
-        text.push(buffer.getLine(row).translateToString(true).trimEnd());
+        text.push(line.translateToString(true).trimEnd());
+        const lineColours = [];
+        for (let column = 0; column < line.length; ++column) {
+            const cell = line.getCell(column);
+            if (cell.getWidth() === 0) {
+                continue;  // the right half of a wide character
+            }
+            lineColours.push(cell.getChars().trim() === "" ? null : foreground(cell));
+        }
+        colours.push(lineColours);
     }
     terminal.dispose();
-    return withoutTrailingEmptyLines(text);
+    return { text: withoutTrailingEmptyLines(text), colours };
 }
 
-function screenText(bytes, lines) {
-    const result = spawnSync(tool, ["--screen-lines=" + lines], { input: bytes, maxBuffer: 1 << 28 });
+// A cell's foreground as the HTML export writes it: the eight basic colours as the core names
+// them, the rest of the 256-colour palette as xterm defines it.
+const BASIC = ["#000000", "#800000", "#008000", "#808000", "#000080", "#800080", "#008080", "#c0c0c0"];
+function foreground(cell) {
+    if (cell.isFgDefault()) {
+        return "#000000";
+    }
+    const index = cell.getFgColor();
+    if (cell.isFgPalette() && index < 8) {
+        return BASIC[index];
+    }
+    if (cell.isFgPalette() && index < 16) {
+        return null;  // the bright colours (SGR 90-97), which the formats do not draw
+    }
+    const levels = [0x00, 0x5f, 0x87, 0xaf, 0xd7, 0xff];
+    const hex = (value) => value.toString(16).padStart(2, "0");
+    if (index >= 16 && index < 232) {
+        const i = index - 16;
+        return "#" + hex(levels[Math.floor(i / 36)]) + hex(levels[Math.floor(i / 6) % 6]) + hex(levels[i % 6]);
+    }
+    return "palette " + index;
+}
+
+// The foreground of every character of the HTML export, line by line; null for blanks.
+function htmlColours(html) {
+    const lines = [[]];
+    let colour = "#000000";
+    const entities = { "&amp;": "&", "&lt;": "<", "&gt;": ">", "&quot;": '"' };
+    for (let at = 0; at < html.length;) {
+        const span = /^<span style="[^"]*?color:(#[0-9a-f]{6});[^"]*">/.exec(html.slice(at, at + 200));
+        if (span) {
+            colour = span[1];
+            at += span[0].length;
+        } else if (html.startsWith("</span>", at)) {
+            colour = "#000000";
+            at += "</span>".length;
+        } else if (html[at] === "\n") {
+            lines.push([]);
+            ++at;
+        } else {
+            const entity = /^&(?:[a-z]+|#[0-9]+);/.exec(html.slice(at, at + 10));
+            const character = !entity
+                ? String.fromCodePoint(html.codePointAt(at))
+                : entity[0][1] === "#"
+                  ? String.fromCodePoint(Number(entity[0].slice(2, -1)))
+                  : entities[entity[0]];
+            at += entity ? entity[0].length : character.length;
+            // Combining marks join the character before them, as in a terminal's cell.
+            if (/\p{M}/u.test(character)) {
+                continue;
+            }
+            lines[lines.length - 1].push(character.trim() === "" ? null : colour);
+        }
+    }
+    return lines;
+}
+
+function chromasift(bytes, ...options) {
+    const result = spawnSync(tool, options, { input: bytes, maxBuffer: 1 << 28 });
     if (result.status !== 0) {
         throw new Error(`chromasift exited with ${result.status}: ${result.stderr}`);
     }
-    return withoutTrailingEmptyLines(result.stdout.toString("utf8").split("\n"));
+    return result.stdout.toString("utf8");
+}
+
+function screenText(bytes, lines) {
+    return withoutTrailingEmptyLines(chromasift(bytes, "--screen-lines=" + lines).split("\n"));
+}
+
+// The first character whose colour differs, or null.
+function colourDifference(terminal, html) {
+    for (let row = 0; row < html.length; ++row) {
+        for (let column = 0; column < html[row].length; ++column) {
+            const ours = html[row][column];
+            const theirs = (terminal[row] || [])[column];
+            if (ours !== null && theirs !== null && ours !== theirs) {
+                return `line ${row + 1}, column ${column + 1}: terminal ${theirs}, screen ${ours}`;
+            }
+        }
+    }
+    return null;
 }
 
 function withoutTrailingEmptyLines(lines) {
@@ -100,17 +186,22 @@ function progressInput(next) {
 let passed = 0;
 let failed = 0;
 async function compare(name, bytes, lines) {
-    const expected = await terminalText(bytes, lines);
+    const terminal = await terminalText(bytes, lines);
     const actual = screenText(bytes, lines);
-    if (JSON.stringify(actual) === JSON.stringify(expected)) {
+    const html = chromasift(bytes, "-f", "html", "--fragment", "--screen-lines=" + lines);
+    const colours = colourDifference(terminal.colours, htmlColours(html));
+    if (JSON.stringify(actual) === JSON.stringify(terminal.text) && colours === null) {
         ++passed;
         return;
     }
     ++failed;
     console.log(`FAIL ${name} (window of ${lines} lines)`);
     console.log("  input:    " + JSON.stringify(bytes.toString("utf8")));
-    console.log("  terminal: " + JSON.stringify(expected));
+    console.log("  terminal: " + JSON.stringify(terminal.text));
     console.log("  screen:   " + JSON.stringify(actual));
+    if (colours !== null) {
+        console.log("  colours:  " + colours);
+    }
 }
 
 for (const name of readdirSync(fixtures).filter((file) => file.endsWith(".log")).sort()) {
