@@ -238,9 +238,17 @@ void Screen::printAscii(std::string_view text) {
         return;
     }
     const std::uint32_t column = cursor.column;
-    std::vector<Cell>& cells = overwrite(column, column + count);
-    for (std::uint32_t k = 0; k < count; ++k) {
-        cells[column + k] = Cell{static_cast<unsigned char>(text[k]), cursor.style};
+    std::vector<Cell>& cells = cursorLine().cells;
+    if (column == cells.size()) {
+        // Appending, as most text is: no cell to overwrite, no wide character to cut.
+        for (std::uint32_t k = 0; k < count; ++k) {
+            cells.push_back(Cell{static_cast<unsigned char>(text[k]), cursor.style});
+        }
+    } else {
+        overwrite(column, column + count);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            cells[column + k] = Cell{static_cast<unsigned char>(text[k]), cursor.style};
+        }
     }
     cursor.column = column + count;
 }
@@ -469,17 +477,14 @@ void Screen::writeLine(const Line& source) {
     }
     std::size_t c = 0;
     while (c < end) {
-        // Never-written cells between others show as blanks of the blank style.
-        const auto styleOf = [&](const Cell& cell) {
-            return cell.character == Blank ? 0 : cell.style;
-        };
-        const std::uint32_t runStyle = styleOf(cells[c]);
+        // Blank cells, never written or erased, have the blank style, 0.
+        const std::uint32_t runStyle = cells[c].style;
         char* const begin = runText.data();
         char* to = begin;
-        for (; c < end && styleOf(cells[c]) == runStyle; ++c) {
+        for (; c < end && cells[c].style == runStyle; ++c) {
             const char32_t character = cells[c].character;
             if (character < 0x80) {
-                *to++ = character == Blank ? ' ' : static_cast<char>(character);
+                *to++ = static_cast<char>(character == Blank ? ' ' : character);
             } else if (character == WideTail) {
                 continue;
             } else if (character & RawByte) {
