@@ -11,8 +11,9 @@ $(SCREEN_NODE_STAMP): $(SCREEN_NODE_DIR)/package.json $(SCREEN_NODE_DIR)/package
 
 screen-node: $(SCREEN_NODE_STAMP)
 
-# The comparison is part of the native suite, so it needs the node modules first.
-test-native: screen-node
+# The comparison is part of the native suite, in both of its builds, so it needs the node
+# modules first.
+test-native test-sanitize: screen-node
 
 # Runs only the comparison of screen mode with the terminal emulator.
 screen-reference: native screen-node
