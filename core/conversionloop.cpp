@@ -94,6 +94,7 @@ void CodeGenerator::convertScreen(MaskTable&& masks) {
     // The screen applies SGR itself (see ScreenEvents): the scanner only finds the sequences.
     ScanOptions options;
     options.interpretsSgr = false;
+    options.remembersTransitions = false;
     Scanner<ScreenEvents> scanner(currentStyle, options, screen, !plainOutput);
     std::string_view line;
     while (!outStream->fail()) {

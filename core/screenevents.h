@@ -55,6 +55,8 @@ public:
             from = stop + 1;
         }
     }
+    // The scanner interprets no SGR for the screen: it needs no cache of style changes.
+    static constexpr bool mayForgoTransitions = true;
     void removed(std::size_t, std::size_t) {}
     void styleChanged(const ElementStyle&) {}
     void controlSequence(std::string_view parameters, unsigned char final) {
