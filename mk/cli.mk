@@ -1,16 +1,29 @@
 # The command-line tool: `make demo`, `make install`, and the same tool built for Windows and run
 # under wine.
 
-# The demo needs nothing but a compiler, cmake and make, so it builds the tool alone, without the
-# tests (GoogleTest) and the micro-benchmarks (Google Benchmark), in a directory of its own.
+# The demo needs nothing but a compiler, cmake, make and utf8proc (screen mode's character
+# widths), so it builds the tool alone, without the tests (GoogleTest) and the micro-benchmarks
+# (Google Benchmark), in a directory of its own. As root it installs utf8proc when it is missing.
 DEMO_BUILD  ?= build-demo
 DEMO_SAMPLE ?= samples/build.log
 DEMO_OUT    ?= out
 
-.PHONY: demo install cli-win32 test-cli-wine stress-cli
+.PHONY: demo demo-deps install cli-win32 test-cli-wine stress-cli
 
-demo:
-	$(CMAKE) -S . -B $(DEMO_BUILD) -DCHROMASIFT_BUILD_TESTS=OFF -DCHROMASIFT_BUILD_BENCH=OFF $(CMAKE_ARGS)
+demo-deps:
+	@if [ ! -e /usr/include/utf8proc.h ] && [ ! -e /usr/local/include/utf8proc.h ]; then \
+	    if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
+	        apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+	            apt-get install -y -qq --no-install-recommends libutf8proc-dev; \
+	    else \
+	        echo "make demo needs utf8proc: run 'sudo apt-get install libutf8proc-dev' first" >&2; \
+	        exit 1; \
+	    fi; \
+	fi
+
+demo: demo-deps
+	$(CMAKE) -S . -B $(DEMO_BUILD) -DCHROMASIFT_BUILD_TESTS=OFF -DCHROMASIFT_BUILD_BENCH=OFF \
+	    -DCHROMASIFT_WERROR=$(WERROR) $(CMAKE_ARGS)
 	$(CMAKE) --build $(DEMO_BUILD) --target chromasift -j $(JOBS)
 	mkdir -p $(DEMO_OUT)
 	$(DEMO_BUILD)/cli/chromasift -f text -o $(DEMO_OUT)/build.txt $(DEMO_SAMPLE)
