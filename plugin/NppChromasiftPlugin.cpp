@@ -64,6 +64,7 @@ FuncItem funcItem[] = {
     {HOST_TEXT("Show colours"), pfShowColours, 0, false, nullptr},
     {HOST_TEXT("Colour documents automatically"), pfColourAutomatically, 0, false, nullptr},
     {HOST_TEXT("Copy with colours"), pfCopyWithColours, 0, false, nullptr},
+    {HOST_TEXT("Strip to final screen"), pfStripToFinalScreen, 0, false, nullptr},
 #endif
 };
 
@@ -493,10 +494,18 @@ void pfabout() {
 void pfCopyWithColours() {
     copyWithColours();
 }
+
+void pfStripToFinalScreen() {
+    stripToFinalScreen();
+}
 #endif
 
-// Failures of memory end the command without a change: an exception must not reach the host.
-bool cleanBuffer() try {
+namespace {
+
+// The strip commands: the active document without its escape sequences, or, `throughScreen`,
+// as a terminal finally showed it. Failures of memory end the command without a change: an
+// exception must not reach the host.
+bool stripActiveDocument([[maybe_unused]] bool throughScreen) try {
     const Document document = activeDocument();
     if (document.text.empty()) {
         return false;
@@ -505,6 +514,13 @@ bool cleanBuffer() try {
     if (!generator) {
         return false;
     }
+#ifdef CHROMASIFT_UNICODE
+    if (throughScreen) {
+        // Columns count characters, so the screen must know how the bytes encode them.
+        generator->setEncoding(documentEncoding(document.view));
+        generator->setScreenLines(ScreenLines);
+    }
+#endif
     const std::string result = generator->generateString(document.text);
     if (result.empty()) {
         return false;
@@ -514,6 +530,18 @@ bool cleanBuffer() try {
 } catch (const std::exception&) {
     return false;
 }
+
+}  // namespace
+
+bool cleanBuffer() {
+    return stripActiveDocument(false);
+}
+
+#ifdef CHROMASIFT_UNICODE
+bool stripToFinalScreen() {
+    return stripActiveDocument(true);
+}
+#endif
 
 bool exportFile(OutputType type) try {
     const HostChar* suffix = HOST_TEXT(".html");

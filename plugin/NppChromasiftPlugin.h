@@ -1,6 +1,7 @@
 #ifndef CHROMASIFT_PLUGIN_NPPCHROMASIFTPLUGIN_H
 #define CHROMASIFT_PLUGIN_NPPCHROMASIFTPLUGIN_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "hostinterface.h"
@@ -33,6 +34,7 @@ void pfhGlowpaintweb();
 void pfabout();
 #ifdef CHROMASIFT_UNICODE
 void pfCopyWithColours();
+void pfStripToFinalScreen();
 #endif
 
 // Strips every escape sequence from the active view's document; true when a text was written back.
@@ -48,6 +50,11 @@ int saveFile(HostChar* fileName, int maxLength, const HostChar* filter,
 // document when nothing is selected, onto the clipboard as RTF, HTML and plain text; true when
 // it is there.
 bool copyWithColours();
+// Replaces the active view's document with what a terminal finally showed of it: carriage
+// returns, backspaces, erases and cursor moves applied to the last ScreenLines lines, as one undo
+// step; true when a text was written back.
+bool stripToFinalScreen();
+inline constexpr std::size_t ScreenLines = 256;
 #endif
 
 }  // namespace chromasift::plugin

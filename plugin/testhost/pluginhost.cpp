@@ -426,8 +426,8 @@ const std::vector<std::string> ItemNames = [] {
                                    "-----",
                                    "About Chromasift"};
     if (WideBuild) {
-        names.insert(names.end(),
-                     {"Show colours", "Colour documents automatically", "Copy with colours"});
+        names.insert(names.end(), {"Show colours", "Colour documents automatically",
+                                   "Copy with colours", "Strip to final screen"});
     }
     return names;
 }();

@@ -83,6 +83,7 @@ const std::vector<MenuEntry> ExpectedMenu{
     {"Show colours", pfShowColours},
     {"Colour documents automatically", pfColourAutomatically},
     {"Copy with colours", pfCopyWithColours},
+    {"Strip to final screen", pfStripToFinalScreen},
 };
 #else
 // Older editors show every entry as an item: the dividers are items that do nothing.
@@ -822,6 +823,46 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// ---- strip to final screen ----------------------------------------------------------------------
+
+struct ScreenCase {
+    const char* name;
+    unsigned int codePage;  // the document's, as the view reports it
+    std::string document;
+    std::string expected;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ScreenStripTest : public PluginTest, public ::testing::WithParamInterface<ScreenCase> {};
+
+// The columns a backspace steps over are characters in the document's encoding.
+TEST_P(ScreenStripTest, WritesWhatTheTerminalFinallyShowed) {
+    const ScreenCase& c = GetParam();
+    host().codePage = c.codePage;
+    host().documents[RecordingHost::MainView] = c.document;
+    EXPECT_TRUE(stripToFinalScreen());
+    EXPECT_EQ(host().documents[RecordingHost::MainView], c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ScreenStripTest,
+    ::testing::Values(ScreenCase{"ProgressRedrawnByCarriageReturns", 65001,
+                                 "\x1b[32m  3%\x1b[0m\r 50%\r100%\ndone\n", "100%\ndone\n"},
+                      ScreenCase{"LinesMovedOverByCursorUp", 65001,
+                                 "a 1/2\nb 1/2\n\x1b[2Aa 2/2\x1b[K\n\n", "a 2/2\nb 1/2\n"},
+                      ScreenCase{"Utf8BackspaceStepsOverACharacter", 65001, "n\xc3\xa9\be\n",
+                                 "ne\n"},
+                      ScreenCase{"AnsiBackspaceStepsOverAByte", 0, "caf\xe9\be\n", "cafe\n"}),
+    [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PluginTest, StripToFinalScreenLeavesAnEmptyDocumentAlone) {
+    host().documents[RecordingHost::MainView].clear();
+    EXPECT_FALSE(stripToFinalScreen());
+    EXPECT_EQ(host().documents[RecordingHost::MainView], "");
+}
 #endif
 
 }  // namespace
