@@ -6,9 +6,12 @@
 //   (a line feed, another ESC, a control or high byte) ends there: what was read is removed and
 //   scanning resumes at that byte. Terminals would execute the control and go on; here lines
 //   convert one at a time, in memory bounded by the longest line.
-// - An OSC (ESC "]") ends with ST (ESC "\\") or, as xterm allows, BEL, on the same line. Without
-//   one only the ESC is removed and the rest stays text: a terminal would swallow the rest of
-//   the output, and losing text is worse than showing a stray title.
+// - A control string (ECMA-48 5.6: OSC ESC "]", DCS ESC "P", SOS ESC "X", PM ESC "^", APC
+//   ESC "_") ends with ST (ESC "\\") or, as xterm allows, BEL, on the same line. An ESC that
+//   begins no ST, CAN or SUB cuts it short: the string goes up to that byte, an ESC then begins
+//   the next sequence and CAN or SUB stay text. With none of these on the line only the ESC is
+//   removed and the rest stays text: a terminal would swallow the rest of the output, and losing
+//   text is worse than showing a stray title.
 // - The 8-bit C1 controls (0x9b for CSI, 0x9d for OSC) are not recognised: those bytes are
 //   parts of UTF-8 characters far more often.
 // - Only SGR changes anything. Every other sequence (cursor movement, erasing, modes) is
@@ -42,6 +45,8 @@ namespace {
 
 constexpr unsigned char ESC = MaskTable::Escape;
 constexpr unsigned char BEL = 0x07;
+constexpr unsigned char CAN = 0x18;
+constexpr unsigned char SUB = 0x1a;
 
 // Byte classes of ECMA-48 5.3 (escape sequences) and 5.4 (control sequences). Compared, not
 // looked up: the loops over a sequence mispredict their end now and then, and a comparison
@@ -62,24 +67,36 @@ constexpr bool isEscapeFinalByte(unsigned char c) {
     return inRange(c, 0x30, 0x7e);
 }
 
-// The first BEL, ESC or line feed at or after `from`, or `length`: where an OSC may end. Its
-// text, a hyperlink's address or a window title, is searched sixteen bytes at a time.
-std::size_t findOscStop(const unsigned char* text, std::size_t from, std::size_t length) {
+// The first BEL, ESC, CAN, SUB or line feed at or after `from`, or `length`: where a control
+// string ends or is cut short. Its text, a hyperlink's address, a title or a DCS payload, is
+// searched sixteen bytes at a time.
+std::size_t findStringStop(const unsigned char* text, std::size_t from, std::size_t length) {
+    const auto isStop = [](unsigned char c) {
+        return c == BEL || c == ESC || c == CAN || c == SUB || c == '\n';
+    };
 #if defined(__SSE2__)
     for (; length - from >= 16; from += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(BEL)),
-                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(ESC))),
+        const __m128i bellOrEscape = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(BEL)),
+                                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8(ESC)));
+        const __m128i cancel = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(CAN)),
+                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8(SUB)));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(bellOrEscape, cancel),
                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
         if (const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(stops))) {
             return from + static_cast<std::size_t>(__builtin_ctz(found));
         }
     }
 #endif
-    while (from < length && text[from] != BEL && text[from] != ESC && text[from] != '\n') {
+    while (from < length && !isStop(text[from])) {
         ++from;
     }
     return from;
+}
+
+// The second bytes of ESC that open a control string: OSC, DCS, SOS, PM, APC.
+constexpr bool opensControlString(unsigned char c) {
+    return c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_';
 }
 
 // True when the first parameter is 0 (the empty list means 0 too): it resets the style, so the
@@ -112,7 +129,6 @@ constexpr bool isPrivateMarker(unsigned char c) {
 
 template <class Consumer>
 void Scanner<Consumer>::scan(std::string_view text) {
-    oscUnterminatedBefore = 0;
     // Stripping, the most common conversion, gets a loop without the SGR code in it.
     if (options.interpretsSgr) {
         scanWith<true>(text);
@@ -179,27 +195,20 @@ std::size_t Scanner<Consumer>::removeEscape(std::string_view line, std::size_t e
     if (escape + 1 >= length) {
         return escape + 1;  // a lone ESC at the end of the line
     }
-    if (text[escape + 1] == ']') {
-        // OSC, ended by BEL or ST (ESC "\\") on the same line. Once a search found no terminator
-        // up to the end of the line, later ones on that line cannot find one either: that keeps a
-        // line of many OSCs linear.
-        if (escape >= oscUnterminatedBefore) {
-            std::size_t j = escape + 2;
-            for (;; ++j) {
-                j = findOscStop(text, j, length);
-                if (j == length || text[j] == '\n') {
-                    break;
-                }
-                if (text[j] == BEL) {
-                    return j + 1;
-                }
-                if (j + 1 < length && text[j + 1] == '\\') {  // an ESC: ST when "\\" follows
-                    return j + 2;
-                }
-            }
-            oscUnterminatedBefore = j;
+    if (opensControlString(text[escape + 1])) {
+        // One search ends at the first stop, and a later control string starts at an ESC after
+        // it: a line of many strings is searched once over.
+        const std::size_t stop = findStringStop(text, escape + 2, length);
+        if (stop == length || text[stop] == '\n') {
+            return escape + 1;
         }
-        return escape + 1;
+        if (text[stop] == BEL) {
+            return stop + 1;
+        }
+        if (text[stop] == ESC && stop + 1 < length && text[stop + 1] == '\\') {
+            return stop + 2;  // ST
+        }
+        return stop;  // cut short: the ESC, CAN or SUB is scanned next
     }
 
     // Other escape sequences, ECMA-48 5.3: intermediate bytes, then a final byte ("(B", "7", "M").

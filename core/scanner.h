@@ -106,8 +106,6 @@ private:
     // The storage of every new style's markup, reused.
     std::string openTag;
     std::string closeTag;
-    // Within the text being scanned: an OSC that starts before this position has no terminator.
-    std::size_t oscUnterminatedBefore = 0;
 };
 
 }  // namespace chromasift

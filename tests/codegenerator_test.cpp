@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plaintextgenerator.h"
@@ -79,25 +80,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     OtherEscapes, Strip,
-    ::testing::Values(StripCase{"HyperlinkSt", "\x1b]8;;http://x/\x1b\\link\x1b]8;;\x1b\\ end",
-                                "link end\n"},
-                      StripCase{"HyperlinkBel",
-                                "\x1b]8;;file:///a\x07"
-                                "a\x1b]8;;\x07",
-                                "a\n"},
-                      StripCase{"WindowTitle", "\x1b]0;make: build\x07ok", "ok\n"},
-                      StripCase{"UnterminatedOsc", "\x1b]0;title", "]0;title\n"},
-                      StripCase{"Charset", "\x1b(Bx\x1b)0y", "xy\n"},
-                      StripCase{"SaveCursor",
-                                "\x1b"
-                                "7a\x1b"
-                                "8",
-                                "a\n"},
-                      StripCase{"ReverseIndex", "\x1bMz", "z\n"},
-                      StripCase{"LoneEscapeAtEnd", "abc\x1b", "abc\n"},
-                      StripCase{"EscapeBeforeText", "\x1b\x01x", "\x01x\n"},
-                      StripCase{"DoubleEscape", "\x1b\x1b[1mx", "x\n"},
-                      StripCase{"IntermediateCut", "\x1b(", "(\n"}),
+    ::testing::Values(
+        StripCase{"HyperlinkSt", "\x1b]8;;http://x/\x1b\\link\x1b]8;;\x1b\\ end", "link end\n"},
+        StripCase{"HyperlinkBel",
+                  "\x1b]8;;file:///a\x07"
+                  "a\x1b]8;;\x07",
+                  "a\n"},
+        StripCase{"WindowTitle", "\x1b]0;make: build\x07ok", "ok\n"},
+        StripCase{"UnterminatedOsc", "\x1b]0;title", "]0;title\n"},
+        StripCase{"UnterminatedOscBeforeLineFeed", "\x1b]0;t\nx\x07", "]0;t\nx\x07\n"},
+        StripCase{"SixelDcs", "\x1bPq#0;2;0;0;0#0!6~-\x1b\\after", "after\n"},
+        StripCase{"DcsBel", "\x1bP+q544e\x07x", "x\n"},
+        StripCase{"KittyQueryApc", "\x1b_Gi=31,s=1,v=1,a=q;AAAA\x1b\\ok", "ok\n"},
+        StripCase{"Sos", "\x1bXhidden\x1b\\x", "x\n"}, StripCase{"Pm", "\x1b^private\x07y", "y\n"},
+        StripCase{"UnterminatedDcs", "\x1bPq#0", "Pq#0\n"},
+        StripCase{"UnterminatedApc", "\x1b_Ga=q", "_Ga=q\n"},
+        StripCase{"TmuxPassThrough", "\x1bPtmux;\x1b\x1b]0;title\x07\x1b\\done", "done\n"},
+        StripCase{"OscCutByEscape", "\x1b]0;title\x1b[31mred", "red\n"},
+        StripCase{"OscCutByLoneEscapeAtEnd", "\x1b]0;t\x1b", "\n"},
+        StripCase{"OscCutByCan", "\x1b]0;ti\x18tle", "\x18tle\n"},
+        StripCase{"DcsCutBySub", "\x1bPab\x1a\x1b\\cd",
+                  "\x1a"
+                  "cd\n"},
+        StripCase{"ApcCutByEscape", "\x1b_x\x1b(By", "y\n"},
+        StripCase{"Charset", "\x1b(Bx\x1b)0y", "xy\n"},
+        StripCase{"SaveCursor",
+                  "\x1b"
+                  "7a\x1b"
+                  "8",
+                  "a\n"},
+        StripCase{"ReverseIndex", "\x1bMz", "z\n"},
+        StripCase{"LoneEscapeAtEnd", "abc\x1b", "abc\n"},
+        StripCase{"EscapeBeforeText", "\x1b\x01x", "\x01x\n"},
+        StripCase{"DoubleEscape", "\x1b\x1b[1mx", "x\n"},
+        StripCase{"IntermediateCut", "\x1b(", "(\n"}),
     caseName);
 
 std::string record(const std::string& input, bool plain = false) {
@@ -118,6 +134,8 @@ TEST(ConversionLoop, WritesTagsOnlyAroundStyleChanges) {
         {"\x1b[31ma\x1b[2Kb\x1b[?25hc\x1b[>4;2md",
          "<set 800000/ffffff 1/-1>abcd|\n"},  // other CSI leave the style alone
         {"\x1b[31ma\x1b[0 mb", "<set 800000/ffffff 1/-1>ab|\n"},
+        {"\x1b]0;title\x1b[31mred", "<set 800000/ffffff 1/-1>red|\n"},
+        {"\x1b[31ma\x1bPq#0\x1b\\b", "<set 800000/ffffff 1/-1>ab|\n"},
         {"a&b\tc", "a&amp;bc|\n"},
         {"\x1b[1ma&\x1b[0m&", "<set bold 000000/ffffff 0/-1>a&amp;</>&amp;|\n"},
     };
@@ -235,13 +253,23 @@ std::string stripByTheGrammar(const std::string& input) {
                 while (j < n && inRange(line[j], 0x20, 0x2f))
                     ++j;
                 i = j < n && inRange(line[j], 0x40, 0x7e) ? j + 1 : j;
-            } else if (i + 1 < n && line[i + 1] == ']') {
+            } else if (i + 1 < n &&
+                       std::string_view("]PX^_").find(line[i + 1]) != std::string_view::npos) {
+                // A control string: up to BEL or ST, or cut short before ESC, CAN or SUB.
                 std::size_t end = i + 1;
-                for (std::size_t j = i + 2; j < n && end == i + 1; ++j) {
-                    if (line[j] == '\a')
+                for (std::size_t j = i + 2; j < n; ++j) {
+                    if (line[j] == '\a') {
                         end = j + 1;
-                    if (line[j] == '\x1b' && j + 1 < n && line[j + 1] == '\\')
-                        end = j + 2;
+                        break;
+                    }
+                    if (line[j] == '\x1b') {
+                        end = j + 1 < n && line[j + 1] == '\\' ? j + 2 : j;
+                        break;
+                    }
+                    if (line[j] == '\x18' || line[j] == '\x1a') {
+                        end = j;
+                        break;
+                    }
                 }
                 i = end;
             } else {
@@ -259,9 +287,20 @@ std::string stripByTheGrammar(const std::string& input) {
 TEST(ConversionLoop, StripFollowsTheGrammar) {
     // Random text of the bytes that matter, with plain runs of every length around the sixteen
     // bytes the loop copies at once.
-    const std::vector<std::string> pieces = {
-        "\x1b", "[",  "]",  "0",  "12", ";", ":", "m",  "K",           "?",      "(",
-        " ",    "\a", "\\", "\n", "\r", "x", "é", "\t", "\x1b[01;31m", "\x1b[m", "\x1b]8;;u\x1b\\"};
+    const std::vector<std::string> pieces = {"\x1b",        "[",
+                                             "]",           "0",
+                                             "12",          ";",
+                                             ":",           "m",
+                                             "K",           "?",
+                                             "(",           " ",
+                                             "\a",          "\\",
+                                             "\n",          "\r",
+                                             "x",           "é",
+                                             "\t",          "\x1b[01;31m",
+                                             "\x1b[m",      "\x1b]8;;u\x1b\\",
+                                             "P",           "_",
+                                             "\x18",        "\x1a",
+                                             "\x1bPq\x1b\\"};
     std::mt19937 random(1222);
     for (int round = 0; round < 4000; ++round) {
         std::string input;
@@ -277,16 +316,15 @@ TEST(ConversionLoop, StripFollowsTheGrammar) {
     }
 }
 
-TEST(ConversionLoop, ManyUnterminatedOscStayText) {
+TEST(ConversionLoop, ManyCutOscOnOneLine) {
+    // Each OSC is cut short by the next one's ESC; only the last, with no stop after it, stays
+    // text. One search per OSC keeps the line linear.
     std::string input;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 100000; ++i) {
         input += "\x1b]x";
     }
-    std::string expected;
-    for (int i = 0; i < 1000; ++i) {
-        expected += "]x";
-    }
-    EXPECT_EQ(strip(input), expected + "\n");
+    EXPECT_EQ(strip(input), "]x\n");
+    EXPECT_EQ(strip(input + std::string(100000, 'y')), "]x" + std::string(100000, 'y') + "\n");
 }
 
 TEST(Factory, BuildsTextAndRefusesTypesWithoutAGenerator) {

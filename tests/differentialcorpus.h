@@ -71,7 +71,7 @@ inline std::string randomSgrText(std::mt19937::result_type seed, int sequences) 
 // Text of the bytes the sequence grammar turns on, in short random lines.
 inline std::string randomGrammarText(std::mt19937::result_type seed, int length) {
     std::mt19937 engine(seed);
-    const std::string alphabet = "\x1b\x1b\x1b[[]]0123;;:m?(\x07\\\n\n\nx \t";
+    const std::string alphabet = "\x1b\x1b\x1b[[]]P_X^0123;;:m?(\x07\x18\x1a\\\n\n\nx \t";
     std::string out;
     for (int k = 0; k < length; ++k) {
         out += alphabet[engine() % alphabet.size()];

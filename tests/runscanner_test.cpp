@@ -90,7 +90,7 @@ TEST(RunScanner, ReportsRunsAndRemovedSpans) {
         {"a\x1b[31mbc\x1b[0m",
          {{true, 0, 1, Plain}, {false, 1, 5, ""}, {true, 6, 2, Red}, {false, 8, 4, ""}}},
         // Other sequences are removed and change nothing; a cut-off one goes up to the byte
-        // that broke it, an unterminated OSC loses only its ESC.
+        // that broke it, an unterminated control string loses only its ESC.
         {"\x1b[31ma\x1b[Kb\x1b[1\nc",
          {{false, 0, 5, ""},
           {true, 5, 1, Red},
@@ -100,6 +100,9 @@ TEST(RunScanner, ReportsRunsAndRemovedSpans) {
           {true, 13, 1, Red},
           {true, 14, 1, Red}}},
         {"\x1b]0;t", {{false, 0, 1, ""}, {true, 1, 4, Plain}}},
+        // A control string cut short goes up to the byte that cut it.
+        {"\x1b]0;t\x1b[31mx", {{false, 0, 5, ""}, {false, 5, 5, ""}, {true, 10, 1, Red}}},
+        {"\x1bPq\x18y", {{false, 0, 3, ""}, {true, 3, 2, Plain}}},
         {"x\x1b", {{true, 0, 1, Plain}, {false, 1, 1, ""}}},
     };
     for (const Case& c : cases) {
