@@ -36,7 +36,9 @@ void ElementStyle::imageMode(bool on) {
     if (on == negativeImage) {
         return;
     }
+    // The ids go with their colours: RTF writes a run's colours by them.
     std::swap(fgColour, bgColour);
+    std::swap(fgColourID, bgColourID);
     negativeImage = on;
 }
 

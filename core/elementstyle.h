@@ -33,7 +33,7 @@ public:
 
     // A reset returns to black on white with every attribute off, the negative image included.
     void setReset(bool on);
-    // Swaps the colours when the negative-image state changes.
+    // Swaps the colours and their ids when the negative-image state changes.
     void imageMode(bool on);
 
     StyleColour getFgColour() const { return fgColour; }

@@ -36,7 +36,13 @@ enum SgrCode : int {
     BackgroundFirst = 40,  // to 47
     BackgroundExtended = 48,
     BackgroundDefault = 49,
+    BrightForegroundFirst = 90,   // to 97: palette entries 8-15
+    BrightBackgroundFirst = 100,  // to 107
 };
+
+constexpr int BrightColours = 8;
+// The colour-id of a palette, bright or direct colour.
+constexpr int ExtendedColourId = 8;
 
 // The colour-id a code leaves: 0-7 for a basic colour, 8 for an extended one, 9 for the
 // default; the RTF colour table is indexed by it.
@@ -46,10 +52,18 @@ constexpr bool isForegroundCode(int code) {
 constexpr bool isBackgroundCode(int code) {
     return code >= BackgroundFirst && code <= BackgroundDefault;
 }
+constexpr bool isBrightForeground(int code) {
+    return code >= BrightForegroundFirst && code < BrightForegroundFirst + BrightColours;
+}
+constexpr bool isBrightBackground(int code) {
+    return code >= BrightBackgroundFirst && code < BrightBackgroundFirst + BrightColours;
+}
 
 // The selectors after 38 and 48.
 constexpr std::string_view PaletteMode = "5";
 constexpr std::string_view DirectMode = "2";
+// The underline styles of "4:x": 0 none, 1 to 5 single, double, curly, dotted, dashed.
+constexpr std::string_view NoUnderline = "0";
 
 // StringTools::str2num with dec, without building a string for the usual plain digits.
 void readDecimal(int& value, std::string_view text) {
@@ -138,6 +152,15 @@ private:
     std::size_t count = 0;
 };
 
+// A sub-parameter of 4 chooses the underline's style: "4:0" is none, any other draws one.
+bool endsUnderline(std::string_view parameter) {
+    if (parameter.size() <= 1) {
+        return false;
+    }
+    const SubParameters sub(parameter);
+    return sub.size() >= 2 && sub[1] == NoUnderline;
+}
+
 class Interpreter {
 public:
     explicit Interpreter(ElementStyle& target) : style(target) {}
@@ -151,9 +174,9 @@ public:
             fields.readDecimal(code, parameter);
             applyCode(code, parameter, fields);
             if (isForegroundCode(code)) {
-                style.setFgColourID(code - ForegroundFirst);
+                setColourId(true, code - ForegroundFirst);
             } else if (isBackgroundCode(code)) {
-                style.setBgColourID(code - BackgroundFirst);
+                setColourId(false, code - BackgroundFirst);
             }
         }
     }
@@ -172,6 +195,8 @@ private:
                 style.setItalic(true);
                 break;
             case Underline:
+                style.setUnderline(!endsUnderline(parameter));
+                break;
             case DoubleUnderline:
                 style.setUnderline(true);
                 break;
@@ -208,26 +233,44 @@ private:
                 selectExtendedColour(code == ForegroundExtended, parameter, fields);
                 break;
             case ForegroundDefault:
-                style.setFgColour(palette::defaultForeground());
+                setColour(true, palette::defaultForeground());
                 break;
             case BackgroundDefault:
-                style.setBgColour(palette::defaultBackground());
+                setColour(false, palette::defaultBackground());
                 break;
             default:
                 if (code >= ForegroundFirst && code < ForegroundExtended) {
-                    style.setFgColour(palette::basic(code - ForegroundFirst));
+                    setColour(true, palette::basic(code - ForegroundFirst));
                 } else if (code >= BackgroundFirst && code < BackgroundExtended) {
-                    style.setBgColour(palette::basic(code - BackgroundFirst));
+                    setColour(false, palette::basic(code - BackgroundFirst));
+                } else if (isBrightForeground(code) || isBrightBackground(code)) {
+                    const bool foreground = isBrightForeground(code);
+                    const int first = foreground ? BrightForegroundFirst : BrightBackgroundFirst;
+                    setColour(foreground, palette::xterm(static_cast<unsigned char>(BrightColours +
+                                                                                    code - first)));
+                    setColourId(foreground, ExtendedColourId);
                 }
                 break;
         }
     }
 
+    // While the negative image is on the colours shown are swapped, so a foreground code sets the
+    // background shown and a background code the foreground, as terminals draw it.
+    bool showsAsForeground(bool foreground) const { return foreground != style.isNegativeImage(); }
+
     void setColour(bool foreground, const StyleColour& colour) {
-        if (foreground) {
+        if (showsAsForeground(foreground)) {
             style.setFgColour(colour);
         } else {
             style.setBgColour(colour);
+        }
+    }
+
+    void setColourId(bool foreground, int id) {
+        if (showsAsForeground(foreground)) {
+            style.setFgColourID(id);
+        } else {
+            style.setBgColourID(id);
         }
     }
 

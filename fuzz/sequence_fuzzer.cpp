@@ -44,7 +44,8 @@ void checkColour(const chromasift::StyleColour& colour) {
 void checkStyle(const chromasift::ElementStyle& style) {
     checkColour(style.getFgColour());
     checkColour(style.getBgColour());
-    FUZZ_CHECK(style.getFgColourID() >= 0 && style.getFgColourID() <= 9);
+    // The negative image swaps the ids with the colours, so either may be -1, no colour code.
+    FUZZ_CHECK(style.getFgColourID() >= -1 && style.getFgColourID() <= 9);
     FUZZ_CHECK(style.getBgColourID() >= -1 && style.getBgColourID() <= 9);
     if (style.isReset()) {
         FUZZ_CHECK(!style.isBold() && !style.isItalic() && !style.isUnderline() &&

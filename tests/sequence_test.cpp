@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         SgrCase{{"1;4;5;8", "22;24;25;28"}, "set 000000/ffffff 0/-1"},
         SgrCase{{"21"}, "set underline 000000/ffffff 0/-1"},
         SgrCase{{"37;47"}, "set c0c0c0/c0c0c0 7/7"}, SgrCase{{"23"}, "set 000000/ffffff 0/-1"},
-        SgrCase{{"90"}, "set 000000/ffffff 0/-1"}, SgrCase{{"-1"}, "set 000000/ffffff 0/-1"},
+        SgrCase{{"98"}, "set 000000/ffffff 0/-1"}, SgrCase{{"-1"}, "set 000000/ffffff 0/-1"},
         SgrCase{{"1x"}, "set bold 000000/ffffff 0/-1"}));
 
 // An empty list is the default rendition: gcc, grep, git and ls end every coloured run with it.
@@ -72,13 +72,44 @@ INSTANTIATE_TEST_SUITE_P(Italic, SgrInterpretation,
                          ::testing::Values(SgrCase{{"3", "23"}, "set 000000/ffffff 0/-1"},
                                            SgrCase{{"1;3;23"}, "set bold 000000/ffffff 0/-1"}));
 
+// The ids go with the colours; colour codes under the negative image set the colour shown.
 INSTANTIATE_TEST_SUITE_P(NegativeImage, SgrInterpretation,
-                         ::testing::Values(SgrCase{{"7"}, "set ffffff/000000 0/-1"},
+                         ::testing::Values(SgrCase{{"7"}, "set ffffff/000000 -1/0"},
                                            SgrCase{{"7", "27"}, "set 000000/ffffff 0/-1"},
-                                           SgrCase{{"7;7"}, "set ffffff/000000 0/-1"},
-                                           SgrCase{{"7", "0", "7"}, "set ffffff/000000 0/-1"},
+                                           SgrCase{{"7;7"}, "set ffffff/000000 -1/0"},
+                                           SgrCase{{"7", "0", "7"}, "set ffffff/000000 -1/0"},
                                            SgrCase{{"7", "0", "27"}, "set 000000/ffffff 0/-1"},
-                                           SgrCase{{"31;7"}, "set ffffff/800000 1/-1"}));
+                                           SgrCase{{"31;7"}, "set ffffff/800000 -1/1"},
+                                           SgrCase{{"7", "34", "41"}, "set 800000/000080 1/4"},
+                                           SgrCase{{"7;34;41", "27"}, "set 000080/800000 4/1"},
+                                           SgrCase{{"7;38;5;196"}, "set ffffff/ff0000 -1/8"},
+                                           SgrCase{{"7;48:2:1:2:3"}, "set 010203/000000 8/0"},
+                                           SgrCase{{"7;92;103"}, "set ffff00/00ff00 8/8"},
+                                           SgrCase{{"31;44;7;39"}, "set 000080/000000 4/9"},
+                                           SgrCase{{"7;49"}, "set ffffff/000000 9/0"}));
+
+// 90-97 and 100-107: palette entries 8-15, as 38;5 and 48;5 give them.
+INSTANTIATE_TEST_SUITE_P(BrightColours, SgrInterpretation,
+                         ::testing::Values(SgrCase{{"90"}, "set 7f7f7f/ffffff 8/-1"},
+                                           SgrCase{{"91;1"}, "set bold ff0000/ffffff 8/-1"},
+                                           SgrCase{{"97"}, "set ffffff/ffffff 8/-1"},
+                                           SgrCase{{"100"}, "set 000000/7f7f7f 0/8"},
+                                           SgrCase{{"94;106"}, "set 5c5cff/00ffff 8/8"},
+                                           SgrCase{{"107"}, "set 000000/ffffff 0/8"},
+                                           SgrCase{{"93", "39"}, "set 000000/ffffff 9/-1"},
+                                           SgrCase{{"108;89"}, "set 000000/ffffff 0/-1"}));
+
+// "4:x" chooses the underline's style; 4:0 is none.
+INSTANTIATE_TEST_SUITE_P(UnderlineStyles, SgrInterpretation,
+                         ::testing::Values(SgrCase{{"4", "4:0"}, "set 000000/ffffff 0/-1"},
+                                           SgrCase{{"4:1"}, "set underline 000000/ffffff 0/-1"},
+                                           SgrCase{{"4:2"}, "set underline 000000/ffffff 0/-1"},
+                                           SgrCase{{"4:3;1"},
+                                                   "set bold underline 000000/ffffff 0/-1"},
+                                           SgrCase{{"4:5"}, "set underline 000000/ffffff 0/-1"},
+                                           SgrCase{{"4:9"}, "set underline 000000/ffffff 0/-1"},
+                                           SgrCase{{"4:"}, "set underline 000000/ffffff 0/-1"},
+                                           SgrCase{{"21;4:0"}, "set 000000/ffffff 0/-1"}));
 
 INSTANTIATE_TEST_SUITE_P(Palette, SgrInterpretation,
                          ::testing::Values(SgrCase{{"38;5;196"}, "set ff0000/ffffff 8/-1"},
