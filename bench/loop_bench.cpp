@@ -15,12 +15,30 @@
 
 namespace {
 
+// Seekable like a regular file, or read once like a pipe: RTF reads a seekable input twice.
 class MemoryInput : public std::streambuf {
 public:
-    explicit MemoryInput(const std::string& text) {
+    MemoryInput(const std::string& text, bool canSeek) : seekable(canSeek) {
         char* begin = const_cast<char*>(text.data());
         setg(begin, begin, begin + text.size());
     }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir way,
+                     std::ios_base::openmode) override {
+        const off_type target = offset + (way == std::ios_base::cur ? gptr() - eback() : 0);
+        if (!seekable || way == std::ios_base::end || target < 0 || target > egptr() - eback()) {
+            return pos_type(off_type(-1));
+        }
+        setg(eback(), eback() + target, egptr());
+        return pos_type(target);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+
+private:
+    bool seekable;
 };
 
 class CountingSink : public std::streambuf {
@@ -69,13 +87,13 @@ std::unique_ptr<chromasift::CodeGenerator> makeGenerator(Kind kind) {
     return nullptr;
 }
 
-void convert(benchmark::State& state, Kind kind, const std::string& input) {
+void convert(benchmark::State& state, Kind kind, const std::string& input, bool seekable) {
     CountingSink sink;
     std::ostream out(&sink);
     for ([[maybe_unused]] auto _ : state) {
         // A fresh generator each time: a style left open would change the next run's output.
         const auto generator = makeGenerator(kind);
-        MemoryInput source(input);
+        MemoryInput source(input, seekable);
         std::istream in(&source);
         if (generator->generateStream(in, out) != chromasift::CONVERSION_OK) {
             state.SkipWithError("conversion failed");
@@ -92,18 +110,25 @@ int main(int argc, char** argv) {
         const char* name;
         Kind kind;
         const std::string& (*input)();
+        bool seekable;
     };
     // corpusTextInterpreted is the text generator with the SGR interpreter on, which the tool
-    // does not use.
+    // does not use. The inputs seek as a file does, but corpusRtfPipe's: RTF then takes its colour
+    // table without a first pass.
     const Case cases[] = {
-        {"corpusStrip", Kind::Strip, corpus},   {"corpusTextInterpreted", Kind::Text, corpus},
-        {"corpusHtml", Kind::Html, corpus},     {"corpusRtf", Kind::Rtf, corpus},
-        {"corpusHtml32", Kind::Html32, corpus}, {"plainStrip", Kind::Strip, plainText},
-        {"plainHtml", Kind::Html, plainText},   {"plainRtf", Kind::Rtf, plainText},
+        {"corpusStrip", Kind::Strip, corpus, true},
+        {"corpusTextInterpreted", Kind::Text, corpus, true},
+        {"corpusHtml", Kind::Html, corpus, true},
+        {"corpusRtf", Kind::Rtf, corpus, true},
+        {"corpusRtfPipe", Kind::Rtf, corpus, false},
+        {"corpusHtml32", Kind::Html32, corpus, true},
+        {"plainStrip", Kind::Strip, plainText, true},
+        {"plainHtml", Kind::Html, plainText, true},
+        {"plainRtf", Kind::Rtf, plainText, true},
     };
     for (const Case& c : cases) {
         benchmark::RegisterBenchmark(c.name, [c](benchmark::State& state) {
-            convert(state, c.kind, c.input());
+            convert(state, c.kind, c.input(), c.seekable);
         })->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

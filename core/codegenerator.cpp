@@ -26,12 +26,32 @@ namespace {
 
 constexpr char ESC = 0x1b;
 
-// Reads a string without copying it.
+// Reads a string without copying it. It seeks, so that a format may read its input twice.
 class ReadOnlyBuffer : public std::streambuf {
 public:
     explicit ReadOnlyBuffer(const std::string& text) {
         char* begin = const_cast<char*>(text.data());  // never written: no put area, no putback
         setg(begin, begin, begin + text.size());
+    }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir way,
+                     std::ios_base::openmode which) override {
+        const off_type size = egptr() - eback();
+        off_type target = offset;
+        if (way == std::ios_base::cur) {
+            target += gptr() - eback();
+        } else if (way == std::ios_base::end) {
+            target += size;
+        }
+        if ((which & std::ios_base::in) == 0 || target < 0 || target > size) {
+            return pos_type(off_type(-1));
+        }
+        setg(eback(), eback() + target, egptr());
+        return pos_type(target);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+        return seekoff(off_type(position), std::ios_base::beg, which);
     }
 };
 

@@ -27,6 +27,9 @@ const StyleColour& defaultBackground();
 StyleColour xterm(unsigned char index);
 // xterm() as three components into rgb[0..2].
 void xterm(unsigned char index, unsigned char* rgb);
+// The entry of the 256-colour palette nearest to `colour` (the least sum of squared component
+// differences; the lower index on a tie).
+unsigned char nearest(const StyleColour& colour);
 
 }  // namespace palette
 }  // namespace chromasift

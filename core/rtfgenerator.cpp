@@ -13,7 +13,8 @@
 #include <string_view>
 
 #include "attributemarkup.h"
-#include "palette.h"
+#include "linereader.h"
+#include "scanner.h"
 #include "stringtools.h"
 
 namespace chromasift {
@@ -288,11 +289,9 @@ std::string RtfGenerator::getFooter() {
 std::string RtfGenerator::getDocumentStart() const {
     std::string out = "{\\rtf1\\ansi\\uc0 \\deff1{\\fonttbl{\\f1\\fmodern\\fprq1\\fcharset0 ";
     out += fontName;
-    out += ";}}{\\colortbl;";
-    for (int k = 0; k < palette::BasicColours; ++k) {
-        out += getAttributes(palette::basic(k));
-    }
-    out += "}\n";
+    out += ";}}";
+    out += colours.text();
+    out += '\n';
     const PageSize& page = pageSizes.at(pageSizeName);
     out += "\\paperw";
     appendDecimal(out, page.width);
@@ -308,7 +307,41 @@ bool RtfGenerator::writesUnicode() const {
     return StringTools::lowerCase(encodingName) == "utf-8";
 }
 
+RtfColourTable RtfGenerator::collectColours() {
+    if (plainOutput) {
+        return RtfColourTable();
+    }
+    std::istream& in = *inStream;
+    const std::istream::pos_type start = in.tellg();
+    if (start == std::istream::pos_type(-1)) {
+        return RtfColourTable::withPalette();
+    }
+    // Only the escape sequences matter: the collector passes over the text to the next ESC.
+    RtfColourTable table;
+    bool overflowed = false;
+    {
+        LineReader reader(in);
+        Scanner<ColourCollector> scanner(currentStyle, ScanOptions(), table);
+        std::string_view line;
+        while (!scanner.output().overflowed()) {
+            const std::string_view block = reader.takeCompleteLines();
+            if (!block.empty()) {
+                scanner.scan(block);
+            } else if (reader.next(line)) {
+                scanner.scan(line);
+            } else {
+                break;
+            }
+        }
+        overflowed = scanner.output().overflowed();
+    }
+    in.clear();
+    in.seekg(start);
+    return overflowed ? RtfColourTable::withPalette() : table;
+}
+
 void RtfGenerator::printBody() {
+    colours = collectColours();
     *outStream << getDocumentStart();
     if (writesUnicode()) {
         std::ostream* const document = outStream;
@@ -346,10 +379,11 @@ std::string RtfGenerator::getOpenTag() {
     std::string out;
     out.reserve(32);
     out += "{\\cf";
-    appendDecimal(out, currentStyle.getFgColourID() + 1LL);
-    if (currentStyle.getBgColourID() >= 0) {
+    appendDecimal(out, colours.foreground(currentStyle));
+    const int background = colours.background(currentStyle);
+    if (background != RtfColourTable::NoBackground) {
         out += "\\chcbpat";
-        appendDecimal(out, currentStyle.getBgColourID() + 1LL);
+        appendDecimal(out, background);
     }
     out += '{';
     putMarks<OpenMarks>(currentStyle, [&out](std::string_view mark) { out += mark; });

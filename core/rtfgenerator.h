@@ -8,6 +8,7 @@
 #include <string>
 
 #include "codegenerator.h"
+#include "rtfcolourtable.h"
 #include "stylecolour.h"
 
 namespace chromasift {
@@ -22,9 +23,10 @@ struct PageSize {
     std::int32_t height = 0;
 };
 
-// Writes one complete RTF document from printBody(): a fixed frame (font table, a colour table of
-// the eight basic terminal colours, page size, margins, font size) around the text, whose styled
-// runs are nested groups selecting colour-table entries, bold, italic and underline.
+// Writes one complete RTF document from printBody(): a frame (font table, a colour table of the
+// eight basic terminal colours and every other colour the document shows, page size, margins,
+// font size) around the text, whose styled runs are nested groups selecting colour-table entries,
+// bold, italic and underline.
 class RtfGenerator : public CodeGenerator {
 public:
     RtfGenerator();
@@ -49,9 +51,15 @@ public:
 protected:
     std::map<std::string, PageSize> pageSizes;
     std::string pageSizeName;
+    // The table of the document being written.
+    RtfColourTable colours;
 
 private:
     std::string getDocumentStart() const;
+    // The colour table of the input: its colours collected in a first pass when the input can be
+    // read twice (a string, a regular file), else the palette table. The input is left where it
+    // was.
+    RtfColourTable collectColours();
     // The styled runs of the text, with the loop in their middle.
     void printRuns();
     // True with the encoding "utf-8" (any letter case): characters above U+007F are then

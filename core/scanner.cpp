@@ -33,6 +33,7 @@
 #include "scanner.h"
 
 #include "generatoroutput.h"
+#include "rtfcolourtable.h"
 #include "runevents.h"
 #include "screenevents.h"
 #include "sgrinterpreter.h"
@@ -333,5 +334,6 @@ template class Scanner<GeneratorOutput<MaskedStops>>;
 template class Scanner<RunEvents>;
 template class Scanner<StyleEvents>;
 template class Scanner<ScreenEvents>;
+template class Scanner<ColourCollector>;
 
 }  // namespace chromasift

@@ -26,6 +26,11 @@ public:
     void setGreen(const std::string& text);
     void setBlue(const std::string& text);
 
+    // The components as numbers, for arithmetic on colours.
+    int redValue() const { return red; }
+    int greenValue() const { return green; }
+    int blueValue() const { return blue; }
+
     std::string getRed(OutputType type) const;
     std::string getGreen(OutputType type) const;
     std::string getBlue(OutputType type) const;

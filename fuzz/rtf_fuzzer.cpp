@@ -1,9 +1,13 @@
-// The RTF document: its braces balance, runs never nest (two groups each), and its text (control
-// words removed, escapes decoded) is the stripped text less the control bytes the generator drops,
-// in both the byte-wise and the UTF-8 encoding, also from a generator used before.
+// The RTF document: its braces balance, runs never nest (two groups each), every \cfN and
+// \chcbpatN names an entry of its colour table, and its text (control words removed, escapes
+// decoded) is the stripped text less the control bytes the generator drops, in both the byte-wise
+// and the UTF-8 encoding, also from a generator used before and from an input read only once.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <istream>
+#include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "fuzzcheck.h"
@@ -43,9 +47,21 @@ void appendUtf8(std::string& out, std::uint32_t codePoint) {
     }
 }
 
+// The number of colour-table entries, entry 0 included: each ends with ';'.
+int colourEntries(const std::string& rtf) {
+    const std::size_t table = rtf.find("{\\colortbl;");
+    FUZZ_CHECK(table != std::string::npos);
+    const std::size_t end = rtf.find('}', table);
+    FUZZ_CHECK(end != std::string::npos);
+    return static_cast<int>(std::count(rtf.begin() + static_cast<std::ptrdiff_t>(table),
+                                       rtf.begin() + static_cast<std::ptrdiff_t>(end), ';'));
+}
+
 // Reads the document as an RTF reader does and returns the text of the body, the part after the
-// first "\pard" control word; checks group depth on the way.
+// first "\pard" control word; checks group depth and that every colour a run names is in the
+// table on the way.
 std::string bodyText(const std::string& rtf) {
+    const int entries = colourEntries(rtf);
     std::string text;
     int depth = 0;
     bool inBody = false;
@@ -134,15 +150,27 @@ std::string bodyText(const std::string& rtf) {
             } else {
                 appendUtf8(text, unit);
             }
+        } else if (word == "cf" || word == "chcbpat") {
+            FUZZ_CHECK(!number.empty() && number.size() <= 5);
+            const int entry = std::stoi(number);
+            FUZZ_CHECK(entry >= (word == "cf" ? 0 : 1) && entry < entries);
         } else {
-            FUZZ_CHECK(word == "cf" || word == "chcbpat" || word == "b" || word == "i" ||
-                       word == "ul");
+            FUZZ_CHECK(word == "b" || word == "i" || word == "ul");
         }
     }
     FUZZ_CHECK(inBody);
     FUZZ_CHECK(closed);
     return text;
 }
+
+// An input that cannot seek, as a pipe: the document takes the palette table.
+class OnceOnlyBuffer : public std::streambuf {
+public:
+    explicit OnceOnlyBuffer(const std::string& text) {
+        char* begin = const_cast<char*>(text.data());  // only read
+        setg(begin, begin, begin + text.size());
+    }
+};
 
 // Twice with one generator: the second document starts in the style the first one ended in and
 // must still balance on its own.
@@ -151,6 +179,13 @@ void checkEncoding(const std::string& input, const std::string& expected, const 
     generator.setEncoding(encoding);
     FUZZ_CHECK(bodyText(generator.generateString(input)) == expected);
     FUZZ_CHECK(bodyText(generator.generateString(input)) == expected);
+    chromasift::RtfGenerator once;
+    once.setEncoding(encoding);
+    OnceOnlyBuffer buffer(input);
+    std::istream in(&buffer);
+    std::ostringstream out;
+    FUZZ_CHECK(once.generateStream(in, out) == chromasift::CONVERSION_OK);
+    FUZZ_CHECK(bodyText(out.str()) == expected);
 }
 
 }  // namespace

@@ -154,11 +154,32 @@ std::string codePageName(unsigned int codePage) {
     }
 }
 
-// A document held in a string, read in place.
+// A document held in a string, read in place. It seeks, so that RTF can read it twice: once for
+// the colours of its table, once for the text.
 class DocumentBuffer : public std::streambuf {
 public:
     explicit DocumentBuffer(std::string& text) {
         setg(text.data(), text.data(), text.data() + text.size());
+    }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir way,
+                     std::ios_base::openmode which) override {
+        const off_type size = egptr() - eback();
+        off_type target = offset;
+        if (way == std::ios_base::cur) {
+            target += gptr() - eback();
+        } else if (way == std::ios_base::end) {
+            target += size;
+        }
+        if ((which & std::ios_base::in) == 0 || target < 0 || target > size) {
+            return pos_type(off_type(-1));
+        }
+        setg(eback(), eback() + target, egptr());
+        return pos_type(target);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+        return seekoff(off_type(position), std::ios_base::beg, which);
     }
 };
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "testfiles.h"
@@ -119,6 +120,105 @@ TEST(RtfGenerator, RunsInTheBody) {
     for (const Case& c : cases) {
         EXPECT_EQ(body(c.input), c.body) << c.name;
     }
+}
+
+// The colour table after its nine fixed entries, and the body.
+struct Colours {
+    std::string added;
+    std::string body;
+};
+
+Colours coloursOf(const std::string& document) {
+    const std::string fixed = "\\red192\\green192\\blue192;";
+    const std::size_t begin = document.find(fixed) + fixed.size();
+    const std::size_t end = document.find("}\n", begin);
+    const std::size_t body = document.find("\\pard ") + 6;
+    return {document.substr(begin, end - begin), document.substr(body, document.size() - 2 - body)};
+}
+
+Colours colours(const std::string& input) {
+    RtfGenerator generator;
+    return coloursOf(generator.generateString(input));
+}
+
+// An input read only once, as a pipe is: it cannot seek.
+class OnceOnlyBuffer : public std::streambuf {
+public:
+    explicit OnceOnlyBuffer(const std::string& text) {
+        char* begin = const_cast<char*>(text.data());  // only read
+        setg(begin, begin, begin + text.size());
+    }
+};
+
+Colours coloursReadOnce(const std::string& input) {
+    RtfGenerator generator;
+    OnceOnlyBuffer buffer(input);
+    std::istream in(&buffer);
+    std::ostringstream out;
+    EXPECT_EQ(generator.generateStream(in, out), CONVERSION_OK);
+    return coloursOf(out.str());
+}
+
+TEST(RtfGenerator, EveryColourTheDocumentShowsHasAnEntry) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string added;
+        std::string body;
+    };
+    const std::string Red = "\\red255\\green00\\blue00;";
+    const Case cases[] = {
+        {"palette colour", Esc + "[38;5;196mx", Red, "{\\cf9{x\\line\n}}"},
+        {"direct colours in order of first use",
+         Esc + "[38;2;1;2;3;48;2;4;5;6mx" + Esc + "[38;2;7;8;9my" + Esc + "[38;2;1;2;3mz",
+         "\\red01\\green02\\blue03;\\red04\\green05\\blue06;\\red07\\green08\\blue09;",
+         "{\\cf9\\chcbpat10{x}}{\\cf11\\chcbpat10{y}}{\\cf9\\chcbpat10{z\\line\n}}"},
+        {"bright colours", Esc + "[91;100mx", Red + "\\red127\\green127\\blue127;",
+         "{\\cf9\\chcbpat10{x\\line\n}}"},
+        {"a colour equal to a basic entry takes it", Esc + "[38;2;128;0;0;48;2;0;0;128mx", "",
+         "{\\cf2\\chcbpat5{x\\line\n}}"},
+        {"one entry for one colour", Esc + "[38;5;9mx" + Esc + "[1;91my", Red,
+         "{\\cf9{x}}{\\cf9{\\b y\\line\n\\b0 }}"},
+        {"default colours", Esc + "[31;44;39;49mx", "", "{\\cf0{x\\line\n}}"},
+        {"reverse video of the defaults", Esc + "[7mx", "\\red255\\green255\\blue255;",
+         "{\\cf9\\chcbpat1{x\\line\n}}"},
+        {"colours chosen under reverse video", Esc + "[7;34;41mx" + Esc + "[27my", "",
+         "{\\cf2\\chcbpat5{x}}{\\cf5\\chcbpat2{y\\line\n}}"},
+    };
+    for (const Case& c : cases) {
+        const Colours got = colours(c.input);
+        EXPECT_EQ(got.added, c.added) << c.name;
+        EXPECT_EQ(got.body, c.body) << c.name;
+    }
+}
+
+TEST(RtfGenerator, AnInputReadOnceTakesThePaletteTable) {
+    // Entries 9 to 264 are the 256-colour palette; a direct colour takes its nearest entry, a
+    // palette colour the first entry equal to it (196 is 9's red).
+    const Colours got = coloursReadOnce(Esc + "[38;2;250;1;1mx" + Esc + "[38;5;196my" + Esc +
+                                        "[38;2;100;100;101mz" + Esc + "[38;5;17mw");
+    EXPECT_EQ(got.body, "{\\cf18{x}}{\\cf18{y}}{\\cf250{z}}{\\cf26{w\\line\n}}");
+    EXPECT_EQ(std::count(got.added.begin(), got.added.end(), ';'), 256);
+    EXPECT_EQ(got.added.substr(0, 22), "\\red00\\green00\\blue00;");
+    EXPECT_EQ(got.added.substr(got.added.size() - 25), "\\red238\\green238\\blue238;");
+}
+
+TEST(RtfGenerator, MoreColoursThanATableHoldsTakeThePaletteTable) {
+    const auto distinctColours = [](int count) {
+        std::string input;
+        for (int k = 0; k < count; ++k) {
+            input += Esc + "[38;2;" + std::to_string(k / 256) + ";" + std::to_string(k % 256) +
+                     ";7mx";
+        }
+        return input;
+    };
+    // 4,096 entries in all: the nine fixed ones and 4,087 of the document's.
+    const Colours fitting = colours(distinctColours(4087));
+    EXPECT_EQ(std::count(fitting.added.begin(), fitting.added.end(), ';'), 4087);
+    const Colours many = colours(distinctColours(4088));
+    EXPECT_EQ(std::count(many.added.begin(), many.added.end(), ';'), 256);
+    // (0, 0, 7) is nearest to the palette's black, which the basic black stands for.
+    EXPECT_EQ(many.body.substr(0, 9), "{\\cf1{x}}");
 }
 
 TEST(RtfGenerator, ReusedGeneratorReopensTheRunItEndedIn) {

@@ -234,6 +234,7 @@ TEST(StartStyle, ASelectionOpensTheRunItStartsIn) {
 TEST(StartStyle, RtfOpensTheInheritedGroupOnce) {
     ElementStyle red = ElementStyle::initial();
     red.setReset(false);
+    red.setFgColour(std::string("#800000"));
     red.setFgColourID(1);
     RtfGenerator rtf;
     rtf.setStartStyle(red);

@@ -33,6 +33,13 @@ UNICODE = (
     "\u00a0\u00ff\uffe5 end\n"
 )
 
+# Colours beyond the eight basic ones: each run must come back with its exact colour.
+COLOURS = (
+    f"{ESC}[38;5;208mpalette orange{ESC}[0m {ESC}[38;2;18;52;86mdirect navy{ESC}[0m\n"
+    f"{ESC}[91mbright red{ESC}[0m {ESC}[48;2;250;240;230mon linen{ESC}[0m\n"
+    f"{ESC}[7;34;41mreversed{ESC}[27m {ESC}[48;5;22mon palette green{ESC}[0m\n"
+)
+
 # Per export, the text of a run that must come out with these attributes.
 STYLED_RUNS = {
     "tricky": {
@@ -44,6 +51,14 @@ STYLED_RUNS = {
         "open": {"bold": True},
     },
     "unicode": {"\u00fcber 9 \U0001F600 gr\u00fc\u00dfe": {"bold": True, "color": "#008000"}},
+    "colours": {
+        "palette orange": {"color": "#ff8700"},
+        "direct navy": {"color": "#123456"},
+        "bright red": {"color": "#ff0000"},
+        "on linen": {"background": "#faf0e6"},
+        "reversed": {"color": "#800000", "background": "#000080"},
+        "on palette green": {"background": "#005f00"},
+    },
 }
 
 
@@ -109,6 +124,7 @@ def main():
     cases = {
         "tricky": (TRICKY.encode("latin-1"), None, SGR.sub("", TRICKY)),
         "unicode": (UNICODE.encode("utf-8"), "utf-8", SGR.sub("", UNICODE)),
+        "colours": (COLOURS.encode("ascii"), None, SGR.sub("", COLOURS)),
     }
     for tool in ("gcc", "ls"):
         with open(os.path.join(fixtures, f"{tool}.color.txt"), "rb") as coloured, \

@@ -1,0 +1,91 @@
+// The RTF colour table: the nine entries every document has, then the colours the document uses,
+// and which entry each run's colours take.
+#ifndef CHROMASIFT_RTFCOLOURTABLE_H
+#define CHROMASIFT_RTFCOLOURTABLE_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "elementstyle.h"
+#include "stylecolour.h"
+
+namespace chromasift {
+
+// Entry 0 is the reader's default colour, 1 to 8 the basic colours. A table that collects the
+// document's colours adds each colour at its first use; a palette table holds the 256-colour
+// palette after them, for an input read only once, and gives any other colour its nearest entry.
+class RtfColourTable {
+public:
+    // More entries than this and the document takes the palette table.
+    static constexpr std::size_t MaxEntries = 4096;
+
+    // A table that collects colours, entries 0 to 8 for now.
+    RtfColourTable();
+    // Entries 0 to 8 and the 256-colour palette.
+    static RtfColourTable withPalette();
+
+    // Adds the colours `style` shows that the table lacks; false once it would need more than
+    // MaxEntries, and the table is left as it was before.
+    bool add(const ElementStyle& style);
+
+    // background() for the default background: no \chcbpat.
+    static constexpr int NoBackground = -1;
+
+    // The entry of the foreground `style` shows: 0 for the default foreground.
+    int foreground(const ElementStyle& style) const;
+    // The entry of its background, or NoBackground.
+    int background(const ElementStyle& style) const;
+
+    // "{\colortbl;" and the entries from 1 on, "}".
+    std::string text() const;
+
+private:
+    static bool isDefaultForeground(const ElementStyle& style);
+    static bool isDefaultBackground(const ElementStyle& style);
+    static std::uint32_t keyOf(const StyleColour& colour);
+    void append(const StyleColour& colour);
+    // The entry of `colour`: the first equal one, in a palette table the nearest palette entry.
+    int entryOf(const StyleColour& colour) const;
+
+    std::vector<StyleColour> entries;  // from entry 1 on
+    std::unordered_map<std::uint32_t, int> indexes;
+    bool palette = false;
+    // In a palette table: the entry each palette colour takes.
+    std::array<int, 256> paletteEntries{};
+};
+
+// The scanning loop's consumer for the pass that collects a document's colours: it takes no
+// text, and each new style met gives its colours to the table.
+class ColourCollector {
+public:
+    explicit ColourCollector(RtfColourTable& collected) : table(collected) {}
+
+    std::size_t text(const char* bytes, std::size_t from, std::size_t length);
+    // The pass reads a whole document, where remembered changes pay.
+    static constexpr bool mayForgoTransitions = false;
+    void removed(std::size_t, std::size_t) {}
+    void styleChanged(const ElementStyle&) {}
+    void controlSequence(std::string_view, unsigned char) {}
+    void escapeSequence(unsigned char) {}
+    void describe(const ElementStyle& style, std::string&, std::string&) {
+        full = full || !table.add(style);
+    }
+    void markup(std::string_view) {}
+    void markupFixed(const char*, std::size_t) {}
+
+    // True once the document needs more entries than a table may hold.
+    bool overflowed() const { return full; }
+
+private:
+    RtfColourTable& table;
+    bool full = false;
+};
+
+}  // namespace chromasift
+
+#endif
