@@ -92,6 +92,9 @@ protected:
 
     // The scanning loop: reads inStream line by line and writes the body to outStream.
     void processRootState();
+    // processRootState() as a body that stands on its own: the run of the style it starts in
+    // (a reused generator's, or a start style) is opened first, and the run it ends in closed.
+    void processClosedRuns();
     // Applies the SGR sequence line[begin..end] (ESC at begin, final byte at end) to currentStyle.
     bool parseSequence(const std::string& line, unsigned int begin, unsigned int end);
 

@@ -45,6 +45,18 @@ void CodeGenerator::processRootState() {
     }
 }
 
+void CodeGenerator::processClosedRuns() {
+    opensStartRun = false;
+    if (!currentStyle.isReset()) {
+        *outStream << getOpenTag();
+    }
+    processRootState();
+    if (!currentStyle.isReset()) {
+        *outStream << getCloseTag();
+        outStream->flush();
+    }
+}
+
 template <class Stops>
 void CodeGenerator::convertLines(MaskTable&& masks) {
     LineReader reader(*inStream);

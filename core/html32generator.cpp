@@ -35,6 +35,10 @@ std::string Html32Generator::maskCharacter(unsigned char c) {
     if (const char* entity = HtmlMarkup::entityFor(c)) {
         return entity;
     }
+    // Control characters are not allowed in HTML; a tab is a tab stop in pre.
+    if (c < 32 && c != '\t') {
+        return std::string();
+    }
     return std::string(1, static_cast<char>(c));
 }
 
@@ -75,7 +79,8 @@ std::string Html32Generator::getFooter() {
 }
 
 void Html32Generator::printBody() {
-    processRootState();
+    // A fragment pasted into a page must not style the rest of it.
+    processClosedRuns();
 }
 
 }  // namespace chromasift

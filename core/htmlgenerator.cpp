@@ -3,16 +3,84 @@
 #include "htmlgenerator.h"
 
 #include <cstring>
+#include <ostream>
+#include <streambuf>
 #include <string_view>
 
 #include "attributemarkup.h"
 #include "htmlmarkup.h"
+#include "stringtools.h"
 
 namespace chromasift {
 
 namespace {
 
 constexpr char Tab = '\t';
+
+// Passes the body on to `target` and doubles a line feed that comes first: a browser drops the
+// line feed directly after the pre start tag, and an input's empty first line would go with it.
+class LeadingLineFeedBuffer : public std::streambuf {
+public:
+    explicit LeadingLineFeedBuffer(std::streambuf* destination) : target(destination) {}
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize length) override {
+        if (length > 0 && !begin(text[0])) {
+            return 0;
+        }
+        return target->sputn(text, length);
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        const char byte = traits_type::to_char_type(c);
+        if (!begin(byte)) {
+            return traits_type::eof();
+        }
+        return target->sputc(byte);
+    }
+    int sync() override { return target->pubsync(); }
+
+private:
+    // False when the extra line feed could not be written.
+    bool begin(char first) {
+        if (started) {
+            return true;
+        }
+        started = true;
+        return first != '\n' || !traits_type::eq_int_type(target->sputc('\n'), traits_type::eof());
+    }
+
+    std::streambuf* target;
+    bool started = false;
+};
+
+// True when a CSS font list names a generic family, which every browser can show.
+bool namesGenericFamily(const std::string& fonts) {
+    static constexpr std::string_view Generic[] = {
+        "serif",     "sans-serif",   "monospace", "cursive",       "fantasy",
+        "system-ui", "ui-monospace", "ui-serif",  "ui-sans-serif", "ui-rounded",
+        "math",      "emoji",        "fangsong"};
+    std::size_t start = 0;
+    while (start <= fonts.size()) {
+        std::size_t end = fonts.find(',', start);
+        if (end == std::string::npos) {
+            end = fonts.size();
+        }
+        const std::string field = StringTools::trimRight(fonts.substr(start, end - start));
+        const std::size_t first = field.find_first_not_of(" \t");
+        const std::string name = StringTools::lowerCase(
+            first == std::string::npos ? std::string() : field.substr(first));
+        for (const std::string_view family : Generic) {
+            if (name == family) {
+                return true;
+            }
+        }
+        start = end + 1;
+    }
+    return false;
+}
 
 // The CSS of each attribute, in the order it is written.
 constexpr AttributeMark CssMarks[] = {
@@ -70,6 +138,11 @@ std::string HtmlGenerator::getHeader() {
     std::string out = getHeaderStart(documentTitle);
     out += "</head>\n<body>\n<pre style=\"font-family:";
     out += fontName;
+    // Courier New is missing on most Linux and macOS machines; without a generic family the
+    // browser's fallback is proportional, and columns stop lining up.
+    if (!namesGenericFamily(fontName)) {
+        out += ", monospace";
+    }
     out += ";font-size:";
     out += fontSizeText;
     out += ";\">";
@@ -116,7 +189,20 @@ std::string HtmlGenerator::getFooter() {
 }
 
 void HtmlGenerator::printBody() {
-    processRootState();
+    // A fragment pasted into a page must not style the rest of it.
+    if (fragmentMode) {
+        processClosedRuns();
+        return;
+    }
+    std::ostream* const document = outStream;
+    LeadingLineFeedBuffer body(document->rdbuf());
+    std::ostream text(&body);
+    outStream = &text;
+    processClosedRuns();
+    outStream = document;
+    if (!text.good()) {
+        document->setstate(std::ios::badbit);
+    }
 }
 
 }  // namespace chromasift

@@ -104,7 +104,7 @@ unsigned char nearest(const StyleColour& colour) {
         }
     };
     for (int k = 0; k < CubeFirst; ++k) {
-        const unsigned char* rgb = SystemColours + 3 * k;
+        const unsigned char* rgb = SystemColours + std::size_t{3} * static_cast<std::size_t>(k);
         consider(k, squaredDistance(target, rgb[0], rgb[1], rgb[2]));
     }
     const int levels[3] = {NearestCubeLevel[static_cast<std::size_t>(target[0])],

@@ -348,31 +348,17 @@ void RtfGenerator::printBody() {
         UnicodeEscapingBuffer escaping(document->rdbuf(), &maskByte);
         std::ostream text(&escaping);
         outStream = &text;
-        printRuns();
+        processClosedRuns();
         const bool written = escaping.finish() && text.good();
         outStream = document;
         if (!written) {
             document->setstate(std::ios::badbit);
         }
     } else {
-        printRuns();
+        processClosedRuns();
     }
     *outStream << "}\n";
     outStream->flush();
-}
-
-void RtfGenerator::printRuns() {
-    // Every group the body opens is closed again, so the document balances on its own also when
-    // a reused generator starts, or the input ends, inside a styled run. The run a start style
-    // opens is this one.
-    opensStartRun = false;
-    if (!currentStyle.isReset()) {
-        *outStream << getOpenTag();
-    }
-    processRootState();
-    if (!currentStyle.isReset()) {
-        *outStream << getCloseTag();
-    }
 }
 
 std::string RtfGenerator::getOpenTag() {

@@ -60,8 +60,6 @@ private:
     // read twice (a string, a regular file), else the palette table. The input is left where it
     // was.
     RtfColourTable collectColours();
-    // The styled runs of the text, with the loop in their middle.
-    void printRuns();
     // True with the encoding "utf-8" (any letter case): characters above U+007F are then
     // written as Unicode escapes.
     bool writesUnicode() const;

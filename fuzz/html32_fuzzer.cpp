@@ -1,5 +1,6 @@
-// The HTML 3.2 document: its font, b, i and u elements close in the order they opened, and its
-// text (tags removed, entities decoded) is the stripped text unchanged: this format drops nothing.
+// The HTML 3.2 document: its font, b, i and u elements close in the order they opened, every one
+// of them by the end of the body, and its text (tags removed, entities decoded) is the stripped
+// text less the control bytes the generator drops, also from a generator used before.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,11 +9,9 @@
 #include "fuzzcheck.h"
 #include "html32generator.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string input = chromasift::fuzz::bytes(data, size);
-    chromasift::Html32Generator generator;
-    const std::string document = generator.generateString(input);
+namespace {
 
+void checkDocument(const std::string& document, const std::string& expected) {
     const std::string bodyStart = "<pre><font face=\"Courier New\">";
     const std::size_t start = document.find(bodyStart);
     // The footer closes the header's font element; the body is what lies before it.
@@ -45,9 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++i;
         }
     }
-    // A run still open when the input ends is left open (the footer does not close it), so only
-    // the header's element and at most one run's font, b, i and u may remain.
-    FUZZ_CHECK(!open.empty() && open.size() <= 5);
-    FUZZ_CHECK(text == chromasift::fuzz::stripped(input));
+    // Only the header's font element is left for the footer to close.
+    FUZZ_CHECK(open.size() == 1);
+    FUZZ_CHECK(text == expected);
+}
+
+}  // namespace
+
+// Twice with one generator: the second document opens the run the first one ended in.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input = chromasift::fuzz::bytes(data, size);
+    const std::string expected =
+        chromasift::fuzz::withoutControlBytes(chromasift::fuzz::stripped(input));
+    chromasift::Html32Generator generator;
+    checkDocument(generator.generateString(input), expected);
+    checkDocument(generator.generateString(input), expected);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The HTML document: its text (tags removed, entities decoded) is the stripped text less the
 // control bytes the generator drops, nothing but spans and entities stand in the body, spans
-// never nest, and the title cannot escape its element.
+// never nest and are all closed by the end of the body, a line feed that begins it is doubled
+// (a browser drops the first), and the title cannot escape its element.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,13 +48,14 @@ std::string decodeBody(const std::string& body, std::string* spans) {
     return text;
 }
 
-void checkSpansNeverNest(const std::string& spans) {
+void checkSpansNeverNestAndClose(const std::string& spans) {
     bool open = false;
     for (const char tag : spans) {
         const bool opens = tag == '<';
         FUZZ_CHECK(opens ? !open : open);
         open = opens;
     }
+    FUZZ_CHECK(!open);
 }
 
 std::string between(const std::string& document, const std::string& start, const std::string& end) {
@@ -82,9 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t bodyEnd = document.rfind("</pre>");
     FUZZ_CHECK(bodyEnd != std::string::npos && bodyEnd >= bodyStart);
 
+    const std::string body = document.substr(bodyStart, bodyEnd - bodyStart);
+    const bool doubled = !body.empty() && body[0] == '\n';
+    FUZZ_CHECK(!doubled || body.compare(0, 2, "\n\n") == 0);
     std::string spans;
-    FUZZ_CHECK(decodeBody(document.substr(bodyStart, bodyEnd - bodyStart), &spans) == expected);
-    checkSpansNeverNest(spans);
+    FUZZ_CHECK(decodeBody(body.substr(doubled ? 1 : 0), &spans) == expected);
+    checkSpansNeverNestAndClose(spans);
 
     if (!title.empty()) {
         const std::string titleText = between(document, "<title>", "</title>\n</head>");
@@ -93,6 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     chromasift::HtmlGenerator fragment;
     fragment.setFragmentCode(true);
-    FUZZ_CHECK(fragment.generateString(input) == document.substr(bodyStart, bodyEnd - bodyStart));
+    FUZZ_CHECK(fragment.generateString(input) == body.substr(doubled ? 1 : 0));
     return 0;
 }

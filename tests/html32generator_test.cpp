@@ -49,10 +49,22 @@ TEST(Html32Generator, MaskCharacter) {
         std::string text;
     };
     const Case cases[] = {
-        {'"', "&quot;"}, {'&', "&amp;"}, {'<', "&lt;"},
-        {'>', "&gt;"},   {'@', "@"},     {'\'', "'"},
-        {'\t', "\t"},    {'\r', "\r"},   {0, std::string(1, '\0')},
-        {31, "\x1f"},    {127, "\x7f"},  {233, "\xe9"},
+        {'"', "&quot;"},
+        {'&', "&amp;"},
+        {'<', "&lt;"},
+        {'>', "&gt;"},
+        {'@', "@"},
+        {'\'', "'"},
+        // Control characters are invalid in HTML: dropped but the tab.
+        {'\t', "\t"},
+        {'\r', ""},
+        {0, ""},
+        {1, ""},
+        {11, ""},
+        {12, ""},
+        {31, ""},
+        {127, "\x7f"},
+        {233, "\xe9"},
     };
     Html32Generator generator;
     for (const Case& c : cases) {
@@ -81,10 +93,15 @@ TEST(Html32Generator, TagsForEachStyle) {
     }
 }
 
-TEST(Html32Generator, RunOpenAtTheEndIsNotClosed) {
+TEST(Html32Generator, RunsOpenAtTheEndAreClosedAndReopenedByAReusedGenerator) {
     Html32Generator generator;
-    const std::string document = generator.generateString(Esc + "[1mbold");
-    EXPECT_NE(document.find("<font color=\"#000000\"><b>bold\n</font></pre>"), std::string::npos);
+    const std::string document = generator.generateString(Esc + "[1;4mbold");
+    EXPECT_NE(document.find("<font color=\"#000000\"><b><u>bold\n</u></b></font></font></pre>"),
+              std::string::npos);
+    EXPECT_EQ(fragment(Esc + "[32mx\ny"), "<font color=\"#008000\">x\ny\n</font>");
+    generator.setFragmentCode(true);
+    EXPECT_EQ(generator.generateString("again" + Esc + "[m."),
+              "<font color=\"#000000\"><b><u>again</u></b></font>.\n");
 }
 
 TEST(Html32Generator, ReusedGeneratorTakesTheLeftColoursIntoItsHeader) {
@@ -97,6 +114,7 @@ TEST(Html32Generator, ReusedGeneratorTakesTheLeftColoursIntoItsHeader) {
 
 TEST(Html32Generator, FragmentIsTheBodyAlone) {
     EXPECT_EQ(fragment("a\tb@c\n"), "a\tb@c\n");
+    EXPECT_EQ(fragment(std::string("n\0u\x01l\x0b\x0cl\r\n", 10)), "null\n");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(HtmlGenerator, WorkedExampleByteForByte) {
     const std::string expected =
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\n"
         "<html>\n<head>\n<title>Source file</title>\n</head>\n<body>\n"
-        "<pre style=\"font-family:Courier New;font-size:10pt;\">"
+        "<pre style=\"font-family:Courier New, monospace;font-size:10pt;\">"
         "<span style=\"font-weight:bold;color:#800000; background-color:#ffffff;\">Error</span> "
         "done\n" +
         DocumentEnd;
@@ -107,19 +107,32 @@ TEST(HtmlGenerator, HeaderEncodingAndTitle) {
         generator.setTitle(c.title);
         EXPECT_EQ(generator.getHeaderStart(generator.getTitle()), c.expected)
             << c.encoding << " " << c.title;
-        EXPECT_EQ(generator.getHeader(),
-                  c.expected +
-                      "</head>\n<body>\n<pre style=\"font-family:Courier New;font-size:10pt;\">");
+        EXPECT_EQ(generator.getHeader(), c.expected +
+                                             "</head>\n<body>\n<pre style=\"font-family:Courier "
+                                             "New, monospace;font-size:10pt;\">");
     }
 }
 
 TEST(HtmlGenerator, HeaderCarriesFont) {
-    HtmlGenerator generator;
-    generator.setFont("DejaVu Sans Mono");
-    generator.setFontSize("12px");
-    const std::string header = generator.getHeader();
-    EXPECT_EQ(header.substr(header.rfind("<pre")),
-              "<pre style=\"font-family:DejaVu Sans Mono;font-size:12px;\">");
+    // A list without a generic family gets monospace: the named fonts may all be missing.
+    const std::pair<std::string, std::string> cases[] = {
+        {"DejaVu Sans Mono", "DejaVu Sans Mono, monospace"},
+        {"Courier New, monospace", "Courier New, monospace"},
+        {"Menlo,Consolas, MONOSPACE ", "Menlo,Consolas, MONOSPACE "},
+        {"serif", "serif"},
+        {"'Fira Code', ui-monospace", "'Fira Code', ui-monospace"},
+        {"Monospace Sans", "Monospace Sans, monospace"},
+        {"", ", monospace"},
+    };
+    for (const auto& [font, family] : cases) {
+        HtmlGenerator generator;
+        generator.setFont(font);
+        generator.setFontSize("12px");
+        const std::string header = generator.getHeader();
+        EXPECT_EQ(header.substr(header.rfind("<pre")),
+                  "<pre style=\"font-family:" + family + ";font-size:12px;\">")
+            << font;
+    }
 }
 
 // A class derived from the generator replaces the document start and keeps the rest.
@@ -130,9 +143,9 @@ public:
 
 TEST(HtmlGenerator, HeaderStartIsReplaceable) {
     CustomStartGenerator generator;
-    EXPECT_EQ(
-        generator.getHeader(),
-        "[Source file]</head>\n<body>\n<pre style=\"font-family:Courier New;font-size:10pt;\">");
+    EXPECT_EQ(generator.getHeader(),
+              "[Source file]</head>\n<body>\n<pre style=\"font-family:Courier New, "
+              "monospace;font-size:10pt;\">");
 }
 
 TEST(HtmlGenerator, OpenTagForEachStyle) {
@@ -162,7 +175,7 @@ TEST(HtmlGenerator, OpenTagForEachStyle) {
         {"7", "<span style=\"color:#ffffff; background-color:#000000;\">"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(fragment(Esc + "[" + c.parameters + "mx"), c.openTag + "x\n") << c.parameters;
+        EXPECT_EQ(fragment(Esc + "[" + c.parameters + "mx"), c.openTag + "x\n</span>") << c.parameters;
     }
 }
 
@@ -194,13 +207,13 @@ TEST(HtmlGenerator, RunsInTheBody) {
     };
     const Case cases[] = {
         {"two sequences leave an empty span", Esc + "[1m" + Esc + "[31mx",
-         bold + "</span>" + boldRed + "x\n"},
+         bold + "</span>" + boldRed + "x\n</span>"},
         {"a reset while reset writes nothing", Esc + "[0mx" + Esc + "[0m", "x\n"},
         {"a span stays open across the line feed", Esc + "[31ma\nb" + Esc + "[0m\n",
          red + "a\nb</span>\n"},
-        {"a span open at the end is not closed", Esc + "[31mend", red + "end\n"},
+        {"a span open at the end is closed", Esc + "[31mend", red + "end\n</span>"},
         {"text is masked inside a span", Esc + "[31m<a href=\"x\">&",
-         red + "&lt;a href=&quot;x&quot;&gt;&amp;\n"},
+         red + "&lt;a href=&quot;x&quot;&gt;&amp;\n</span>"},
         {"control bytes vanish but tabs stay",
          "a\tb\rc\x01"
          "d\r\n",
@@ -214,6 +227,35 @@ TEST(HtmlGenerator, RunsInTheBody) {
 TEST(HtmlGenerator, FragmentIsTheBodyAlone) {
     EXPECT_EQ(fragment("one\ntwo"), "one\ntwo\n");
     EXPECT_EQ(fragment(""), "");
+    // No pre element around a fragment: an empty first line needs nothing.
+    EXPECT_EQ(fragment("\nx"), "\nx\n");
+}
+
+TEST(HtmlGenerator, AnEmptyFirstLineSurvivesThePreElement) {
+    // A browser drops a line feed directly after the pre start tag.
+    const std::string pre = "10pt;\">";
+    const std::pair<std::string, std::string> cases[] = {
+        {"\nx", "\n\nx\n</pre>"},
+        {"\n\n", "\n\n\n</pre>"},
+        {Esc + "[0m\r\nx", "\n\nx\n</pre>"},  // the body starts with the line feed all the same
+        {Esc + "[1m\nx", "<span"},
+        {"x\n\n", "x\n\n</pre>"},
+    };
+    for (const auto& [input, body] : cases) {
+        HtmlGenerator generator;
+        const std::string document = generator.generateString(input);
+        EXPECT_EQ(document.substr(document.find(pre) + pre.size(), body.size()), body)
+            << testing::PrintToString(input);
+    }
+}
+
+TEST(HtmlGenerator, AReusedGeneratorReopensTheRunItEndedIn) {
+    HtmlGenerator generator;
+    generator.setFragmentCode(true);
+    const std::string red = "<span style=\"color:#800000; background-color:#ffffff;\">";
+    EXPECT_EQ(generator.generateString(Esc + "[31ma"), red + "a\n</span>");
+    EXPECT_EQ(generator.generateString("b" + Esc + "[0mc"), red + "b</span>c\n");
+    EXPECT_EQ(generator.generateString("d"), "d\n");
 }
 
 // Removing the markup and decoding the entities of an export gives the stripped text back.

@@ -207,8 +207,8 @@ TEST(RtfGenerator, MoreColoursThanATableHoldsTakeThePaletteTable) {
     const auto distinctColours = [](int count) {
         std::string input;
         for (int k = 0; k < count; ++k) {
-            input += Esc + "[38;2;" + std::to_string(k / 256) + ";" + std::to_string(k % 256) +
-                     ";7mx";
+            input +=
+                Esc + "[38;2;" + std::to_string(k / 256) + ";" + std::to_string(k % 256) + ";7mx";
         }
         return input;
     };

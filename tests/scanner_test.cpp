@@ -63,7 +63,8 @@ public:
 
 template <class Generator>
 void expectTransitionsMatchTheInterpreter() {
-    const std::string input = differential::randomSgrText(1222, 60000);
+    // Ended in the reset style, so that the formats that close the run left open add nothing.
+    const std::string input = differential::randomSgrText(1222, 60000) + "\x1b[0m\n";
     Interpreting<Generator> fast;
     fast.setFragmentCode(true);
     Interpreting<Generator> slow;

@@ -161,11 +161,11 @@ class Conversion(TemporaryFolder):
 
     def test_html_document_settings(self):
         cases = [
-            ([SAMPLE], [b"<title>build.log</title>", b"charset=utf-8", b"font-family:Courier New;"]),
+            ([SAMPLE], [b"<title>build.log</title>", b"charset=utf-8", b"font-family:Courier New, monospace;"]),
             ([], [b"<title>stdin</title>"]),
             (["--title=Nightly & <weekly>", SAMPLE], [b"<title>Nightly &amp; &lt;weekly&gt;</title>"]),
             (["--font=DejaVu Sans Mono", "--font-size=12pt", SAMPLE],
-             [b"font-family:DejaVu Sans Mono;font-size:12pt;"]),
+             [b"font-family:DejaVu Sans Mono, monospace;font-size:12pt;"]),
             (["--encoding=iso-8859-1", SAMPLE], [b"charset=iso-8859-1\""]),
         ]
         for arguments, expected in cases:

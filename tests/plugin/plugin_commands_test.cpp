@@ -682,7 +682,7 @@ TEST_P(CopyCaseTest, PutsRtfHtmlAndTextOnTheClipboard) {
     EXPECT_EQ(host().clipboard[2].name, "#13");
     EXPECT_EQ(unicodeText(), c.text);
     const std::string html = fragment();
-    const std::string pre = "<pre style=\"font-family:Courier New;font-size:10pt;\">";
+    const std::string pre = "<pre style=\"font-family:Courier New, monospace;font-size:10pt;\">";
     ASSERT_EQ(html.rfind(pre, 0), 0u) << html;
     EXPECT_EQ(html.substr(html.size() - 6), "</pre>") << html;
     EXPECT_EQ(html.substr(pre.size(), c.firstSpanStyle.size()), c.firstSpanStyle) << html;
@@ -746,7 +746,8 @@ TEST_F(CopyTest, EmptyDocumentCopiesEmptyText) {
     host().documents[RecordingHost::MainView].clear();
     EXPECT_TRUE(copyWithColours());
     EXPECT_EQ(unicodeText(), u"");
-    EXPECT_EQ(fragment(), "<pre style=\"font-family:Courier New;font-size:10pt;\"></pre>");
+    EXPECT_EQ(fragment(),
+              "<pre style=\"font-family:Courier New, monospace;font-size:10pt;\"></pre>");
     EXPECT_NE(format("Rich Text Format"), nullptr);
 }
 
