@@ -24,12 +24,27 @@ void ElementStyle::setReset(bool on) {
     underline = false;
     blink = false;
     conceal = false;
+    faint = false;
+    crossedOut = false;
+    overline = false;
     fgColour = palette::defaultForeground();
     bgColour = palette::defaultBackground();
     fgColourID = 0;
     bgColourID = -1;
     // Colours are black on white now, so a later negative-image code must swap them again.
     negativeImage = false;
+}
+
+StyleColour ElementStyle::shownFgColour() const {
+    if (!faint) {
+        return fgColour;
+    }
+    const auto mix = [](int foreground, int background) { return (foreground + background) / 2; };
+    StyleColour shown;
+    shown.setComponents(mix(fgColour.redValue(), bgColour.redValue()),
+                        mix(fgColour.greenValue(), bgColour.greenValue()),
+                        mix(fgColour.blueValue(), bgColour.blueValue()));
+    return shown;
 }
 
 void ElementStyle::imageMode(bool on) {

@@ -24,12 +24,18 @@ public:
     bool isConceal() const { return conceal; }
     bool isReset() const { return reset; }
     bool isNegativeImage() const { return negativeImage; }
+    bool isFaint() const { return faint; }
+    bool isCrossedOut() const { return crossedOut; }
+    bool isOverline() const { return overline; }
 
     void setBold(bool on) { bold = on; }
     void setItalic(bool on) { italic = on; }
     void setUnderline(bool on) { underline = on; }
     void setBlink(bool on) { blink = on; }
     void setConceal(bool on) { conceal = on; }
+    void setFaint(bool on) { faint = on; }
+    void setCrossedOut(bool on) { crossedOut = on; }
+    void setOverline(bool on) { overline = on; }
 
     // A reset returns to black on white with every attribute off, the negative image included.
     void setReset(bool on);
@@ -37,6 +43,8 @@ public:
     void imageMode(bool on);
 
     StyleColour getFgColour() const { return fgColour; }
+    // The foreground as it is drawn: faint text is mixed halfway toward the background.
+    StyleColour shownFgColour() const;
     StyleColour getBgColour() const { return bgColour; }
     void setFgColour(const StyleColour& colour) { fgColour = colour; }
     void setBgColour(const StyleColour& colour) { bgColour = colour; }
@@ -52,15 +60,18 @@ public:
         return bold == other.bold && italic == other.italic && underline == other.underline &&
                blink == other.blink && reset == other.reset &&
                negativeImage == other.negativeImage && conceal == other.conceal &&
-               fgColourID == other.fgColourID && bgColourID == other.bgColourID &&
-               fgColour == other.fgColour && bgColour == other.bgColour;
+               faint == other.faint && crossedOut == other.crossedOut &&
+               overline == other.overline && fgColourID == other.fgColourID &&
+               bgColourID == other.bgColourID && fgColour == other.fgColour &&
+               bgColour == other.bgColour;
     }
     bool operator!=(const ElementStyle& other) const { return !(*this == other); }
     // Equal styles hash alike.
     std::size_t hash() const {
-        const std::size_t flags = (bold ? 1u : 0u) | (italic ? 2u : 0u) | (underline ? 4u : 0u) |
-                                  (blink ? 8u : 0u) | (reset ? 16u : 0u) |
-                                  (negativeImage ? 32u : 0u) | (conceal ? 64u : 0u);
+        const std::size_t flags =
+            (bold ? 1u : 0u) | (italic ? 2u : 0u) | (underline ? 4u : 0u) | (blink ? 8u : 0u) |
+            (reset ? 16u : 0u) | (negativeImage ? 32u : 0u) | (conceal ? 64u : 0u) |
+            (faint ? 128u : 0u) | (crossedOut ? 256u : 0u) | (overline ? 512u : 0u);
         std::size_t value = fgColour.hash() * 31u + bgColour.hash();
         value = value * 31u + flags;
         value = value * 31u + static_cast<std::size_t>(fgColourID);
@@ -77,6 +88,9 @@ private:
     bool reset = true;
     bool negativeImage = false;
     bool conceal = false;
+    bool faint = false;
+    bool crossedOut = false;
+    bool overline = false;
     int fgColourID = 0;
     int bgColourID = -1;
 };

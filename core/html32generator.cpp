@@ -16,11 +16,13 @@ constexpr AttributeMark OpenMarks[] = {
     {&ElementStyle::isBold, "<b>"},
     {&ElementStyle::isItalic, "<i>"},
     {&ElementStyle::isUnderline, "<u>"},
+    {&ElementStyle::isCrossedOut, "<s>"},
 };
 constexpr AttributeMark CloseMarks[] = {
     {&ElementStyle::isBold, "</b>"},
     {&ElementStyle::isItalic, "</i>"},
     {&ElementStyle::isUnderline, "</u>"},
+    {&ElementStyle::isCrossedOut, "</s>"},
 };
 
 }  // namespace
@@ -57,7 +59,7 @@ std::string Html32Generator::getOpenTag() {
     std::string out;
     out.reserve(40);
     out += "<font color=\"#";
-    HtmlMarkup::appendHexColour(out, currentStyle.getFgColour());
+    HtmlMarkup::appendHexColour(out, currentStyle.shownFgColour());
     out += "\">";
     putMarks<OpenMarks>(currentStyle, [&out](std::string_view mark) { out += mark; });
     return out;

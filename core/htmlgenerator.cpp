@@ -82,14 +82,22 @@ bool namesGenericFamily(const std::string& fonts) {
     return false;
 }
 
-// The CSS of each attribute, in the order it is written.
+// The CSS of each attribute, in the order it is written: these, the lines, then conceal's.
 constexpr AttributeMark CssMarks[] = {
     {&ElementStyle::isBold, "font-weight:bold;"},
     {&ElementStyle::isItalic, "font-style:italic;"},
     {&ElementStyle::isBlink, "text-decoration:blink;"},
-    {&ElementStyle::isUnderline, "text-decoration:underline;"},
+};
+// The lines share one text-decoration declaration: a second would override the first.
+constexpr AttributeMark LineMarks[] = {
+    {&ElementStyle::isUnderline, "underline"},
+    {&ElementStyle::isCrossedOut, "line-through"},
+    {&ElementStyle::isOverline, "overline"},
+};
+constexpr AttributeMark ConcealMarks[] = {
     {&ElementStyle::isConceal, "display:none;"},
 };
+constexpr std::string_view LineDeclaration = "text-decoration:";
 
 }  // namespace
 
@@ -168,8 +176,21 @@ void HtmlGenerator::writeOpenTag(std::string& tag) {
     };
     put("<span style=\"");
     putMarks<CssMarks>(currentStyle, put);
+    if (currentStyle.isUnderline() || currentStyle.isCrossedOut() || currentStyle.isOverline()) {
+        put(LineDeclaration);
+        bool first = true;
+        putMarks<LineMarks>(currentStyle, [&put, &first](std::string_view line) {
+            if (!first) {
+                put(" ");
+            }
+            first = false;
+            put(line);
+        });
+        put(";");
+    }
+    putMarks<ConcealMarks>(currentStyle, put);
     put("color:#");
-    putColour(currentStyle.getFgColour());
+    putColour(currentStyle.shownFgColour());
     put("; background-color:#");
     putColour(currentStyle.getBgColour());
     put(";\">");

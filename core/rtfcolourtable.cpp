@@ -42,8 +42,8 @@ RtfColourTable RtfColourTable::withPalette() {
 
 bool RtfColourTable::add(const ElementStyle& style) {
     const std::size_t before = entries.size();
-    if (!isDefaultForeground(style) && entryOf(style.getFgColour()) == Missing) {
-        append(style.getFgColour());
+    if (!isDefaultForeground(style) && entryOf(style.shownFgColour()) == Missing) {
+        append(style.shownFgColour());
     }
     if (!isDefaultBackground(style) && entryOf(style.getBgColour()) == Missing) {
         append(style.getBgColour());
@@ -59,7 +59,7 @@ bool RtfColourTable::add(const ElementStyle& style) {
 }
 
 int RtfColourTable::foreground(const ElementStyle& style) const {
-    const int entry = isDefaultForeground(style) ? Missing : entryOf(style.getFgColour());
+    const int entry = isDefaultForeground(style) ? Missing : entryOf(style.shownFgColour());
     return entry == Missing ? 0 : entry;
 }
 
@@ -70,7 +70,7 @@ int RtfColourTable::background(const ElementStyle& style) const {
 
 bool RtfColourTable::isDefaultForeground(const ElementStyle& style) {
     return style.getFgColourID() == DefaultColourId &&
-           style.getFgColour() == palette::defaultForeground();
+           style.shownFgColour() == palette::defaultForeground();
 }
 
 bool RtfColourTable::isDefaultBackground(const ElementStyle& style) {

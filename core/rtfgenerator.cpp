@@ -28,11 +28,13 @@ constexpr AttributeMark OpenMarks[] = {
     {&ElementStyle::isBold, "\\b "},
     {&ElementStyle::isItalic, "\\i "},
     {&ElementStyle::isUnderline, "\\ul "},
+    {&ElementStyle::isCrossedOut, "\\strike "},
 };
 constexpr AttributeMark CloseMarks[] = {
     {&ElementStyle::isBold, "\\b0 "},
     {&ElementStyle::isItalic, "\\i0 "},
     {&ElementStyle::isUnderline, "\\ul0 "},
+    {&ElementStyle::isCrossedOut, "\\strike0 "},
 };
 
 // ISO 8859-1 letters written as hexadecimal escapes; other bytes from 128 up pass as they are.

@@ -24,12 +24,12 @@
 //   ECMA-48 would read a 0 between), a field that is no number repeats the code before it, and
 //   numbers are read as stream extraction reads them ("1x" is 1). Logs in the wild rely on none
 //   of the standard readings, and these match the conversions people have kept.
-// - Codes drawn: 0, 1, 3, 4, 5, 6, 7, 8, 21 (underline, not bold off), 22-25, 27, 28, 30-39,
-//   40-49 with 38 and 48 in both notations, and the bright 90-97 and 100-107 (palette entries
-//   8-15); ':' sub-parameters are read in 38 and 48, with or without the colour-space field,
-//   and in 4, where "4:0" ends underline. Colour codes given under the negative image (7) set
-//   the colour shown, as terminals draw it: a foreground code sets the background shown.
-//   Other codes are skipped.
+// - Codes drawn: 0-9, 21 (underline, not bold off), 22 (neither bold nor faint), 23-25, 27-39,
+//   40-49 with 38 and 48 in both notations, 53, 55, and the bright 90-97 and 100-107 (palette
+//   entries 8-15); ':' sub-parameters are read in 38 and 48, with or without the colour-space
+//   field, and in 4, where "4:0" ends underline. Colour codes given under the negative image (7)
+//   set the colour shown, as terminals draw it: a foreground code sets the background shown. Other
+//   codes are skipped.
 #include "scanner.h"
 
 #include "generatoroutput.h"

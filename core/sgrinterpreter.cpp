@@ -17,25 +17,30 @@ namespace {
 enum SgrCode : int {
     Reset = 0,
     Bold = 1,
+    Faint = 2,
     Italic = 3,
     Underline = 4,
     SlowBlink = 5,
     RapidBlink = 6,
     NegativeImage = 7,
     Concealed = 8,
+    CrossedOut = 9,
     DoubleUnderline = 21,  // drawn as a single underline
-    NormalIntensity = 22,
+    NormalIntensity = 22,  // neither bold nor faint
     NotItalic = 23,
     NotUnderlined = 24,
     Steady = 25,
     PositiveImage = 27,
     Revealed = 28,
+    NotCrossedOut = 29,
     ForegroundFirst = 30,  // to 37: the eight basic colours
     ForegroundExtended = 38,
     ForegroundDefault = 39,
     BackgroundFirst = 40,  // to 47
     BackgroundExtended = 48,
     BackgroundDefault = 49,
+    Overlined = 53,
+    NotOverlined = 55,
     BrightForegroundFirst = 90,   // to 97: palette entries 8-15
     BrightBackgroundFirst = 100,  // to 107
 };
@@ -191,6 +196,21 @@ private:
             case Bold:
                 style.setBold(true);
                 break;
+            case Faint:
+                style.setFaint(true);
+                break;
+            case CrossedOut:
+                style.setCrossedOut(true);
+                break;
+            case NotCrossedOut:
+                style.setCrossedOut(false);
+                break;
+            case Overlined:
+                style.setOverline(true);
+                break;
+            case NotOverlined:
+                style.setOverline(false);
+                break;
             case Italic:
                 style.setItalic(true);
                 break;
@@ -212,6 +232,7 @@ private:
                 break;
             case NormalIntensity:
                 style.setBold(false);
+                style.setFaint(false);
                 break;
             case NotItalic:
                 style.setItalic(false);

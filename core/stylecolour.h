@@ -30,6 +30,11 @@ public:
     int redValue() const { return red; }
     int greenValue() const { return green; }
     int blueValue() const { return blue; }
+    void setComponents(int r, int g, int b) {
+        red = r;
+        green = g;
+        blue = b;
+    }
 
     std::string getRed(OutputType type) const;
     std::string getGreen(OutputType type) const;

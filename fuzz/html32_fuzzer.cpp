@@ -32,7 +32,8 @@ void checkDocument(const std::string& document, const std::string& expected) {
                 open.pop_back();
             } else {
                 const std::string name = tag.substr(0, tag.find(' '));
-                FUZZ_CHECK(name == "font" || name == "b" || name == "i" || name == "u");
+                FUZZ_CHECK(name == "font" || name == "b" || name == "i" || name == "u" ||
+                           name == "s");
                 open.push_back(name);
             }
             i = close + 1;

@@ -155,7 +155,7 @@ std::string bodyText(const std::string& rtf) {
             const int entry = std::stoi(number);
             FUZZ_CHECK(entry >= (word == "cf" ? 0 : 1) && entry < entries);
         } else {
-            FUZZ_CHECK(word == "b" || word == "i" || word == "ul");
+            FUZZ_CHECK(word == "b" || word == "i" || word == "ul" || word == "strike");
         }
     }
     FUZZ_CHECK(inBody);

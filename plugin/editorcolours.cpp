@@ -181,8 +181,12 @@ DrawnStyle drawnStyle(const ElementStyle& style, const ThemeColours& theme) {
     const bool defaultBack = background == (reversed ? defaultForeground : defaultBackground);
     const EditorColour themeFore = reversed ? theme.background : theme.foreground;
     const EditorColour themeBack = reversed ? theme.foreground : theme.background;
-    const EditorColour fore = defaultFore ? themeFore : editorColour(foreground);
     const EditorColour back = defaultBack ? themeBack : editorColour(background);
+    // SGR 2, faint: the text halfway toward its background.
+    const EditorColour fore =
+        style.isFaint() ? blend(defaultFore ? themeFore : editorColour(foreground), back, 50)
+        : defaultFore   ? themeFore
+                        : editorColour(foreground);
 
     DrawnStyle drawn;
     // Unset where the theme's colour is meant, so that the document's own colours show.
@@ -194,7 +198,7 @@ DrawnStyle drawnStyle(const ElementStyle& style, const ThemeColours& theme) {
     if (style.isConceal()) {
         // SGR 8: there, but not to be seen.
         drawn.foreground = indicatorValue(back);
-    } else if (!(!reversed && defaultFore)) {
+    } else if (style.isFaint() || !(!reversed && defaultFore)) {
         drawn.foreground = indicatorValue(fore);
     }
     if (style.isUnderline()) {

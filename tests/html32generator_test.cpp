@@ -86,6 +86,8 @@ TEST(Html32Generator, TagsForEachStyle) {
         // Reverse video: the former background becomes the text colour.
         {"7", "<font color=\"#ffffff\">x</font>"},
         {"38;5;21", "<font color=\"#0000ff\">x</font>"},
+        {"9;4", "<font color=\"#000000\"><u><s>x</s></u></font>"},
+        {"2;53", "<font color=\"#7f7f7f\">x</font>"},
     };
     for (const Case& c : cases) {
         const std::string input = std::string(Esc).append("[").append(c.parameters).append("mx");

@@ -173,9 +173,21 @@ TEST(HtmlGenerator, OpenTagForEachStyle) {
         {"38;2;18;52;86;48;2;171;205;239",
          "<span style=\"color:#123456; background-color:#abcdef;\">"},
         {"7", "<span style=\"color:#ffffff; background-color:#000000;\">"},
+        // The lines share one declaration at underline's place; blink keeps its own.
+        {"9", "<span style=\"text-decoration:line-through;" + colours},
+        {"53", "<span style=\"text-decoration:overline;" + colours},
+        {"53;9;4", "<span style=\"text-decoration:underline line-through overline;" + colours},
+        {"8;5;9;1",
+         "<span style=\"font-weight:bold;text-decoration:blink;"
+         "text-decoration:line-through;display:none;" +
+             colours},
+        // Faint: the colour written is halfway to the background.
+        {"2", "<span style=\"color:#7f7f7f; background-color:#ffffff;\">"},
+        {"2;31;44", "<span style=\"color:#400040; background-color:#000080;\">"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(fragment(Esc + "[" + c.parameters + "mx"), c.openTag + "x\n</span>") << c.parameters;
+        EXPECT_EQ(fragment(Esc + "[" + c.parameters + "mx"), c.openTag + "x\n</span>")
+            << c.parameters;
     }
 }
 

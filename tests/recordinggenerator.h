@@ -20,6 +20,12 @@ inline std::string describe(const ElementStyle& style) {
         text += " blink";
     if (style.isConceal())
         text += " conceal";
+    if (style.isFaint())
+        text += " faint";
+    if (style.isCrossedOut())
+        text += " crossed-out";
+    if (style.isOverline())
+        text += " overline";
     const StyleColour fg = style.getFgColour();
     const StyleColour bg = style.getBgColour();
     text += " " + fg.getRed(HTML) + fg.getGreen(HTML) + fg.getBlue(HTML) + "/" + bg.getRed(HTML) +

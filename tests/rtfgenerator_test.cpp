@@ -112,6 +112,8 @@ TEST(RtfGenerator, RunsInTheBody) {
          "{\\cf1{\\b ok\\b0 }}{\\cf2{\\b no\\b0 }}\\line\n"},
         {"palette colour", Esc + "[38;5;196mx" + Esc + "[0m", "{\\cf9{x}}\\line\n"},
         {"reset while reset", Esc + "[0mx", "x\\line\n"},
+        {"crossed out after underline", Esc + "[9;4mx" + Esc + "[29my" + Esc + "[0m",
+         "{\\cf1{\\ul \\strike x\\ul0 \\strike0 }}{\\cf1{\\ul y\\ul0 }}\\line\n"},
         {"run open across lines", Esc + "[1ma\nb" + Esc + "[0m",
          "{\\cf1{\\b a\\line\nb\\b0 }}\\line\n"},
         // The document closes the run the input left open, then itself.
@@ -182,6 +184,8 @@ TEST(RtfGenerator, EveryColourTheDocumentShowsHasAnEntry) {
         {"default colours", Esc + "[31;44;39;49mx", "", "{\\cf0{x\\line\n}}"},
         {"reverse video of the defaults", Esc + "[7mx", "\\red255\\green255\\blue255;",
          "{\\cf9\\chcbpat1{x\\line\n}}"},
+        {"faint through the table", Esc + "[2;31mx", "\\red191\\green127\\blue127;",
+         "{\\cf9{x\\line\n}}"},
         {"colours chosen under reverse video", Esc + "[7;34;41mx" + Esc + "[27my", "",
          "{\\cf2\\chcbpat5{x}}{\\cf5\\chcbpat2{y\\line\n}}"},
     };

@@ -99,6 +99,26 @@ INSTANTIATE_TEST_SUITE_P(BrightColours, SgrInterpretation,
                                            SgrCase{{"93", "39"}, "set 000000/ffffff 9/-1"},
                                            SgrCase{{"108;89"}, "set 000000/ffffff 0/-1"}));
 
+// Faint (2), crossed-out (9, 29 ends it), overline (53, 55 ends it); 22 ends bold and faint.
+INSTANTIATE_TEST_SUITE_P(Lines, SgrInterpretation,
+                         ::testing::Values(SgrCase{{"2"}, "set faint 000000/ffffff 0/-1"},
+                                           SgrCase{{"1;2", "22"}, "set 000000/ffffff 0/-1"},
+                                           SgrCase{{"9"}, "set crossed-out 000000/ffffff 0/-1"},
+                                           SgrCase{{"9", "29"}, "set 000000/ffffff 0/-1"},
+                                           SgrCase{{"53"}, "set overline 000000/ffffff 0/-1"},
+                                           SgrCase{{"53;55"}, "set 000000/ffffff 0/-1"},
+                                           SgrCase{{"2;9;53", "0"}, "reset 000000/ffffff 0/-1"},
+                                           SgrCase{{"21"}, "set underline 000000/ffffff 0/-1"}));
+
+TEST(SgrInterpretation, FaintIsShownHalfwayToTheBackground) {
+    RecordingGenerator generator;
+    const std::string line = "\x1b[2;38;2;255;101;0;48;2;0;0;51m";
+    generator.parse(line, 0, static_cast<unsigned int>(line.size() - 1));
+    const StyleColour shown = generator.style().shownFgColour();
+    EXPECT_EQ(shown.getRed(HTML) + shown.getGreen(HTML) + shown.getBlue(HTML), "7f3219");
+    EXPECT_EQ(generator.style().getFgColour(), StyleColour(255, 101, 0));
+}
+
 // "4:x" chooses the underline's style; 4:0 is none.
 INSTANTIATE_TEST_SUITE_P(UnderlineStyles, SgrInterpretation,
                          ::testing::Values(SgrCase{{"4", "4:0"}, "set 000000/ffffff 0/-1"},

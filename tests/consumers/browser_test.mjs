@@ -72,6 +72,12 @@ const styled = [
   },
   { input: `${E}[7mreversed${E}[27m`, text: 'reversed', style: { color: 'rgb(255, 255, 255)', backgroundColor: 'rgb(0, 0, 0)' } },
   { input: `${E}[1mstill-bold ${E}[39mafter-39${E}[0m`, text: 'after-39', style: { fontWeight: '700' } },
+  { input: `${E}[7;34;41mred-on-blue${E}[0m`, text: 'red-on-blue', style: { color: 'rgb(128, 0, 0)', backgroundColor: 'rgb(0, 0, 128)' } },
+  { input: `${E}[91mbright-red${E}[39m`, text: 'bright-red', style: { color: 'rgb(255, 0, 0)' } },
+  // Faint text is drawn halfway toward the background.
+  { input: `${E}[2;31mfaint-red${E}[22;39m`, text: 'faint-red', style: { color: 'rgb(191, 127, 127)' } },
+  { input: `${E}[9mstruck${E}[29m`, text: 'struck', style: { textDecorationLine: 'line-through' } },
+  { input: `${E}[53moverlined${E}[55m`, text: 'overlined', style: { textDecorationLine: 'overline' } },
 ];
 const plainLines = ['col1\tcol2\tcol3', 'markup <b>&amp; "quoted" @home', 'tab\tindented'];
 const synthetic = plainLines.join('\n') + '\n' + styled.map((run) => run.input).join(' ') + '\n';

@@ -45,6 +45,12 @@ TEST(DrawnStyle, ColoursOfTheSequencesInForce) {
         {"\x1b[32;41;8m", Light, {Set | 0x000080, Set | 0x000080, 0}},
         {"\x1b[31m\x1b[0m", Light, {0, 0, 0}},
         {"\x1b[31m\x1b[39m", Dark, {0, 0, 0}},
+        // Colours chosen under reverse video are the colours shown.
+        {"\x1b[7;34;41m", Light, {Set | 0x000080, Set | 0x800000, 0}},
+        // Faint: halfway from the text's colour to its background, the theme's where default.
+        {"\x1b[2m", Light, {Set | 0x7f7f7f, 0, 0}},
+        {"\x1b[2;31m", Dark, {Set | 0x0f0f4f, 0, 0}},
+        {"\x1b[2;31;22m", Dark, {Set | 0x000080, 0, 0}},
     };
     for (const Case& c : cases) {
         const DrawnStyle drawn = drawnStyle(styleOf(c.sequences), c.theme);
