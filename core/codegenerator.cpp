@@ -67,6 +67,10 @@ CodeGenerator::CodeGenerator(OutputType type)
 
 CodeGenerator::~CodeGenerator() = default;
 
+std::string CodeGenerator::linkMarkup(const std::string&) {
+    return std::string();
+}
+
 void CodeGenerator::setTitle(const std::string& title) {
     if (!title.empty()) {
         documentTitle = title;

@@ -42,6 +42,9 @@ public:
     virtual void writeOpenTag(std::string& tag) { tag = getOpenTag(); }
     // Closes the run the last open tag began.
     virtual std::string getCloseTag() = 0;
+    // Ends the hyperlink (OSC 8) in force, if any, and begins one to `uri` unless it is empty
+    // or the format will not link to it. None by default: the text stays, without a link.
+    virtual std::string linkMarkup(const std::string& uri);
 
     void setTitle(const std::string& title);
     std::string getTitle() const;

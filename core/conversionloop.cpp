@@ -53,8 +53,9 @@ void CodeGenerator::processClosedRuns() {
     processRootState();
     if (!currentStyle.isReset()) {
         *outStream << getCloseTag();
-        outStream->flush();
     }
+    *outStream << linkMarkup(std::string());
+    outStream->flush();
 }
 
 template <class Stops>

@@ -54,6 +54,7 @@ public:
         close = generator.getCloseTag();
     }
     void markup(std::string_view text) { out.appendBlocks(text); }
+    void hyperlink(std::string_view uri) { out.append(generator.linkMarkup(std::string(uri))); }
     void markupFixed(const char* text, std::size_t length) {
         out.appendFixed<StyleTable::Transition::TextCapacity>(text, length);
     }

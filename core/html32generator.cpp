@@ -65,6 +65,10 @@ std::string Html32Generator::getOpenTag() {
     return out;
 }
 
+std::string Html32Generator::linkMarkup(const std::string& uri) {
+    return HtmlMarkup::switchLink(linkOpen, uri);
+}
+
 std::string Html32Generator::getCloseTag() {
     // The loop asks before the sequence changes the style, so these are the elements the last
     // open tag began, closed in reverse order.

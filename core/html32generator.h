@@ -23,6 +23,12 @@ public:
     std::string getHeader() override;
     std::string getOpenTag() override;
     std::string getCloseTag() override;
+    // An <a href> for the http, https, ftp, mailto and file schemes.
+    std::string linkMarkup(const std::string& uri) override;
+
+private:
+    // An <a> element is open: a hyperlink is in force.
+    bool linkOpen = false;
 };
 
 }  // namespace chromasift

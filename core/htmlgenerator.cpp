@@ -197,6 +197,10 @@ void HtmlGenerator::writeOpenTag(std::string& tag) {
     tag.assign(text, size);
 }
 
+std::string HtmlGenerator::linkMarkup(const std::string& uri) {
+    return HtmlMarkup::switchLink(linkOpen, uri);
+}
+
 std::string HtmlGenerator::getCloseTag() {
     return "</span>";
 }

@@ -23,6 +23,8 @@ public:
     std::string getOpenTag() override;
     void writeOpenTag(std::string& tag) override;
     std::string getCloseTag() override;
+    // An <a href> for the http, https, ftp, mailto and file schemes.
+    std::string linkMarkup(const std::string& uri) override;
 
     // The document up to and including the title element; a derived generator may replace it
     // and keep the rest of the header.
@@ -30,6 +32,10 @@ public:
 
     // The end of the document after the pre element, with the comment naming this program.
     std::string getGeneratorComment() const;
+
+private:
+    // An <a> element is open: a hyperlink is in force.
+    bool linkOpen = false;
 };
 
 }  // namespace chromasift

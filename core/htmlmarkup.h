@@ -3,7 +3,9 @@
 #ifndef CHROMASIFT_HTMLMARKUP_H
 #define CHROMASIFT_HTMLMARKUP_H
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "outputtype.h"
 #include "stylecolour.h"
@@ -27,6 +29,55 @@ inline const char* entityFor(unsigned char c) {
         default:
             return nullptr;
     }
+}
+
+// True for the URI schemes a page may link to (RFC 3986 3.1: the scheme ends at the first ':',
+// case-insensitive); anything else, javascript: or a relative reference, keeps its text unlinked.
+inline bool isLinkable(std::string_view uri) {
+    static constexpr std::string_view Schemes[] = {"http", "https", "ftp", "mailto", "file"};
+    const std::size_t colon = uri.find(':');
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    for (const std::string_view scheme : Schemes) {
+        if (colon == scheme.size()) {
+            bool same = true;
+            for (std::size_t k = 0; k < colon; ++k) {
+                same = same && (uri[k] | 0x20) == scheme[k];
+            }
+            if (same) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Ends the link `open` tells of and begins one to `uri` when it may be linked to: the markup of
+// an OSC 8 hyperlink in both HTML formats. The address is written as an attribute value: markup
+// characters as entities, control bytes and blanks percent-encoded.
+inline std::string switchLink(bool& open, std::string_view uri) {
+    std::string out = open ? "</a>" : "";
+    open = isLinkable(uri);
+    if (!open) {
+        return out;
+    }
+    out += "<a href=\"";
+    for (const char byte : uri) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (const char* entity = entityFor(c)) {
+            out += entity;
+        } else if (c <= ' ' || c == 0x7f) {
+            constexpr char digits[] = "0123456789ABCDEF";
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 0x0f];
+        } else {
+            out += byte;
+        }
+    }
+    out += "\">";
+    return out;
 }
 
 // "rrggbb", as CSS and the HTML 3.2 colour attributes write it after the "#".

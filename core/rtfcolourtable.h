@@ -77,6 +77,7 @@ public:
     }
     void markup(std::string_view) {}
     void markupFixed(const char*, std::size_t) {}
+    void hyperlink(std::string_view) {}
 
     // True once the document needs more entries than a table may hold.
     bool overflowed() const { return full; }

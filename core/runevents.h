@@ -34,6 +34,7 @@ public:
     void describe(const ElementStyle&, std::string&, std::string&) {}
     void markup(std::string_view) {}
     void markupFixed(const char*, std::size_t) {}
+    void hyperlink(std::string_view) {}
 
 private:
     RunConsumer& consumer;
@@ -54,6 +55,7 @@ public:
     void describe(const ElementStyle&, std::string&, std::string&) {}
     void markup(std::string_view) {}
     void markupFixed(const char*, std::size_t) {}
+    void hyperlink(std::string_view) {}
 };
 
 }  // namespace chromasift

@@ -205,13 +205,14 @@ std::size_t Scanner<Consumer>::removeEscape(std::string_view line, std::size_t e
         if (stop == length || text[stop] == '\n') {
             return escape + 1;
         }
-        if (text[stop] == BEL) {
-            return stop + 1;
+        const bool bell = text[stop] == BEL;
+        if (!bell && !(text[stop] == ESC && stop + 1 < length && text[stop + 1] == '\\')) {
+            return stop;  // cut short: the ESC, CAN or SUB is scanned next
         }
-        if (text[stop] == ESC && stop + 1 < length && text[stop + 1] == '\\') {
-            return stop + 2;  // ST
+        if (options.interpretsSgr && text[escape + 1] == ']') {
+            applyOsc(line.substr(escape + 2, stop - escape - 2));
         }
-        return stop;  // cut short: the ESC, CAN or SUB is scanned next
+        return bell ? stop + 1 : stop + 2;  // BEL or ST
     }
 
     // Other escape sequences, ECMA-48 5.3: intermediate bytes, then a final byte ("(B", "7", "M").
@@ -226,6 +227,23 @@ std::size_t Scanner<Consumer>::removeEscape(std::string_view line, std::size_t e
         return j + 1;
     }
     return escape + 1;
+}
+
+template <class Consumer>
+void Scanner<Consumer>::applyOsc(std::string_view command) {
+    // OSC 8 ; params ; URI: a hyperlink to URI begins, or with an empty URI the one in force
+    // ends. The link wraps the runs inside it, so the run in force is closed before and opened
+    // again after.
+    if (command.size() < 2 || command[0] != '8' || command[1] != ';') {
+        return;
+    }
+    const std::size_t uri = command.find(';', 2);
+    if (uri == std::string_view::npos) {
+        return;
+    }
+    consumer.markup(styles.closeTag(current));
+    consumer.hyperlink(command.substr(uri + 1));
+    consumer.markup(styles.openTag(current));
 }
 
 template <class Consumer>

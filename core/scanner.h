@@ -49,6 +49,9 @@ struct ScanOptions {
 //       them with the styles and their transitions, so that a repeated sequence costs a look-up
 //       and a copy. markup()'s text can be read in whole OutputBuffer::Block blocks,
 //       markupFixed()'s for StyleTable::Transition::TextCapacity bytes.
+//   void hyperlink(std::string_view uri)
+//       an OSC 8 hyperlink to `uri` begins, ending the one in force; the empty URI ends it.
+//       The close of the run in force comes before, its open again after.
 template <class Consumer>
 class Scanner {
 public:
@@ -80,6 +83,8 @@ private:
     template <bool Interprets>
     std::size_t removeControlSequence(std::string_view text, std::size_t escape);
     std::size_t removeEscape(std::string_view text, std::size_t escape);
+    // An OSC's command, the text between ESC "]" and its terminator: only hyperlinks matter.
+    void applyOsc(std::string_view command);
     // The SGR sequence text[escape, final] but a reset: applied unless it is a private sequence.
     void applySgrAt(std::string_view text, std::size_t escape, std::size_t final);
     // Enters the style the parameters of `key` lead to.

@@ -70,6 +70,8 @@ public:
     void describe(const ElementStyle&, std::string&, std::string&) {}
     void markup(std::string_view) {}
     void markupFixed(const char*, std::size_t) {}
+    // Screen mode keeps a link's text only: its scanner interprets no SGR, nor OSC 8.
+    void hyperlink(std::string_view) {}
 
 private:
     // The first byte at or after `from` that is no printable ASCII (a C0 control, ESC among

@@ -33,7 +33,9 @@ void checkDocument(const std::string& document, const std::string& expected) {
             } else {
                 const std::string name = tag.substr(0, tag.find(' '));
                 FUZZ_CHECK(name == "font" || name == "b" || name == "i" || name == "u" ||
-                           name == "s");
+                           name == "s" || name == "a");
+                // A link holds whole runs, right inside the header's font element.
+                FUZZ_CHECK(name != "a" || open.size() == 1);
                 open.push_back(name);
             }
             i = close + 1;

@@ -18,7 +18,7 @@ constexpr chromasift::fuzz::Entity htmlEntities[] = {
     {"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&#64;", '@'}};
 
 // Decodes the entities the generator writes; any other "&" or a "<" is a fault. `spans`
-// receives "<" for an open tag and ">" for a close tag, in order.
+// receives "<" for a span's open tag and ">" for its close tag, "a" and "/" for a link's, in order.
 std::string decodeBody(const std::string& body, std::string* spans) {
     std::string text;
     std::size_t i = 0;
@@ -31,6 +31,15 @@ std::string decodeBody(const std::string& body, std::string* spans) {
             if (body.compare(i, 7, "</span>") == 0) {
                 spans->push_back('>');
                 i += 7;
+            } else if (body.compare(i, 4, "</a>") == 0) {
+                spans->push_back('/');
+                i += 4;
+            } else if (body.compare(i, 9, "<a href=\"") == 0) {
+                const std::size_t end = body.find("\">", i);
+                FUZZ_CHECK(end != std::string::npos);
+                FUZZ_CHECK(body.find('<', i + 1) > end);
+                spans->push_back('a');
+                i = end + 2;
             } else {
                 FUZZ_CHECK(body.compare(i, 13, "<span style=\"") == 0);
                 const std::size_t end = body.find("\">", i);
@@ -48,14 +57,21 @@ std::string decodeBody(const std::string& body, std::string* spans) {
     return text;
 }
 
+// Spans never nest, links never nest and only ever hold whole spans, and all are closed.
 void checkSpansNeverNestAndClose(const std::string& spans) {
     bool open = false;
+    bool link = false;
     for (const char tag : spans) {
+        if (tag == 'a' || tag == '/') {
+            FUZZ_CHECK(!open && (tag == 'a' ? !link : link));
+            link = tag == 'a';
+            continue;
+        }
         const bool opens = tag == '<';
         FUZZ_CHECK(opens ? !open : open);
         open = opens;
     }
-    FUZZ_CHECK(!open);
+    FUZZ_CHECK(!open && !link);
 }
 
 std::string between(const std::string& document, const std::string& start, const std::string& end) {

@@ -144,6 +144,28 @@ TEST(ConversionLoop, WritesTagsOnlyAroundStyleChanges) {
     }
 }
 
+// Marks where each hyperlink begins and ends.
+class LinkingGenerator : public RecordingGenerator {
+public:
+    std::string linkMarkup(const std::string& uri) override { return "[link " + uri + "]"; }
+};
+
+TEST(ConversionLoop, AHyperlinkClosesAndReopensTheRunInForce) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\x1b]8;;http://x/\x1b\\a\x1b]8;;\x1b\\b", "[link http://x/]a[link ]b|\n"},
+        {"\x1b]8;id=7;file:///a\aa", "[link file:///a]a|\n"},
+        {"\x1b[31ma\x1b]8;;u\ab",
+         "<set 800000/ffffff 1/-1>a</>[link u]<set 800000/ffffff 1/-1>b|\n"},
+        // Not links: no URI field, another OSC, one cut short.
+        {"\x1b]8;x\aa\x1b]0;8;;t\ab\x1b]8;;u\x1b[Kc", "abc|\n"},
+    };
+    for (const auto& [input, expected] : cases) {
+        LinkingGenerator generator;
+        generator.setFragmentCode(true);
+        EXPECT_EQ(generator.generateString(input), expected) << testing::PrintToString(input);
+    }
+}
+
 // Closes each run with the style it was opened with, as the RTF generator does.
 class NamedCloseGenerator : public RecordingGenerator {
 public:

@@ -114,6 +114,13 @@ TEST(Html32Generator, ReusedGeneratorTakesTheLeftColoursIntoItsHeader) {
               "<html>\n<body bgcolor=\"#000080\" text=\"#808000\">");
 }
 
+TEST(Html32Generator, HyperlinksWrapWholeRuns) {
+    EXPECT_EQ(fragment("\x1b[1;32ma\x1b]8;;http://x/?a&b\ab\x1b]8;;\ac\x1b[0m"),
+              "<font color=\"#008000\"><b>a</b></font><a href=\"http://x/?a&amp;b\"><font "
+              "color=\"#008000\"><b>b</b></font></a><font color=\"#008000\"><b>c</b></font>\n");
+    EXPECT_EQ(fragment("\x1b]8;;javascript:x\aj"), "j\n");
+}
+
 TEST(Html32Generator, FragmentIsTheBodyAlone) {
     EXPECT_EQ(fragment("a\tb@c\n"), "a\tb@c\n");
     EXPECT_EQ(fragment(std::string("n\0u\x01l\x0b\x0cl\r\n", 10)), "null\n");

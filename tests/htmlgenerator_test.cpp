@@ -261,6 +261,34 @@ TEST(HtmlGenerator, AnEmptyFirstLineSurvivesThePreElement) {
     }
 }
 
+TEST(HtmlGenerator, HyperlinksWrapWholeSpans) {
+    const std::string red = "<span style=\"color:#800000; background-color:#ffffff;\">";
+    const std::string link = "\x1b]8;;";
+    const std::string st = "\x1b\\";
+    const std::pair<std::string, std::string> cases[] = {
+        {link + "http://example.com/a?b=1&c=\"2\"" + st + "text" + link + st + " after",
+         "<a href=\"http://example.com/a?b=1&amp;c=&quot;2&quot;\">text</a> after\n"},
+        {link + "HTTPS://x/" + st + "t" + link + st, "<a href=\"HTTPS://x/\">t</a>\n"},
+        {link + "file:///tmp/a b\tc" + st + "f" + link + st,
+         "<a href=\"file:///tmp/a%20b%09c\">f</a>\n"},
+        {link + "mailto:<x@y>" + st + "m" + link + st,
+         "<a href=\"mailto:&lt;x@y&gt;\">m</a>\n"},
+        // Other schemes, and references without one, keep the text only.
+        {link + "javascript:alert(1)" + st + "j" + link + st, "j\n"},
+        {link + "data:text/html,x" + st + "d" + link + st, "d\n"},
+        {link + "/relative" + st + "r" + link + st, "r\n"},
+        // The span in force closes before a link begins or ends and opens again after.
+        {"\x1b[31ma" + link + "ftp://f/" + st + "b" + link + st + "c\x1b[0m",
+         red + "a</span><a href=\"ftp://f/\">" + red + "b</span></a>" + red + "c</span>\n"},
+        // A link to another ends the first; one left open at the end is closed after the run.
+        {link + "http://a/" + st + "1" + link + "http://b/" + st + "2\x1b[31m3",
+         "<a href=\"http://a/\">1</a><a href=\"http://b/\">2" + red + "3\n</span></a>"},
+    };
+    for (const auto& [input, body] : cases) {
+        EXPECT_EQ(fragment(input), body) << testing::PrintToString(input);
+    }
+}
+
 TEST(HtmlGenerator, AReusedGeneratorReopensTheRunItEndedIn) {
     HtmlGenerator generator;
     generator.setFragmentCode(true);
