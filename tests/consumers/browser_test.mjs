@@ -79,9 +79,17 @@ const styled = [
   { input: `${E}[9mstruck${E}[29m`, text: 'struck', style: { textDecorationLine: 'line-through' } },
   { input: `${E}[53moverlined${E}[55m`, text: 'overlined', style: { textDecorationLine: 'overline' } },
 ];
+// OSC 8 hyperlinks: the text links to the address, for the schemes a page may follow.
+const links = [
+  { input: `${E}]8;;https://example.com/a?b=1&c=2${E}\\doc-link${E}]8;;${E}\\`, text: 'doc-link', href: 'https://example.com/a?b=1&c=2' },
+  { input: `${E}]8;id=3;file:///tmp/x${E}\\file-link${E}]8;;${E}\\`, text: 'file-link', href: 'file:///tmp/x' },
+  { input: `${E}[31m${E}]8;;http://x.test/${E}\\red-link${E}]8;;${E}\\${E}[0m`, text: 'red-link', href: 'http://x.test/', color: 'rgb(128, 0, 0)' },
+  { input: `${E}]8;;javascript:alert(1)${E}\\js-text${E}]8;;${E}\\`, text: 'js-text', href: null },
+];
 const plainLines = ['col1\tcol2\tcol3', 'markup <b>&amp; "quoted" @home', 'tab\tindented'];
-const synthetic = plainLines.join('\n') + '\n' + styled.map((run) => run.input).join(' ') + '\n';
-const syntheticPlain = synthetic.replace(/\x1b\[[\d;]*m/g, '');
+const synthetic = plainLines.join('\n') + '\n' + styled.map((run) => run.input).join(' ') + '\n' +
+  links.map((link) => link.input).join(' ') + '\n';
+const syntheticPlain = synthetic.replace(/\x1b\[[\d;]*m/g, '').replace(/\x1b\]8;[^\x1b]*\x1b\\/g, '');
 
 // A file name with markup characters becomes the title; the browser must show it as text.
 const awkwardName = 'build <log> & "notes".txt';
@@ -154,6 +162,19 @@ try {
       [run.text, Object.keys(run.style)],
     );
     expect(JSON.stringify(found) === JSON.stringify(run.style), `styles "${run.text}": ${JSON.stringify(found)}, expected ${JSON.stringify(run.style)}`);
+  }
+  const nestedLinks = await page.evaluate(() => document.querySelectorAll('a a, span a').length);
+  expect(nestedLinks === 0, 'links: a link is nested in a link or a span');
+  for (const link of links) {
+    const found = await page.evaluate((text) => {
+      const anchor = [...document.querySelectorAll('pre a')].find((a) => a.textContent.includes(text));
+      const span = anchor && anchor.querySelector('span');
+      return { href: anchor ? anchor.href : null, color: span ? getComputedStyle(span).color : undefined };
+    }, link.text);
+    expect(found.href === link.href, `links "${link.text}": href ${found.href}, expected ${link.href}`);
+    if (link.color) {
+      expect(found.color === link.color, `links "${link.text}": colour ${found.color}, expected ${link.color}`);
+    }
   }
 } finally {
   await browser.close();
