@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "hyperlink.h"
 #include "outputtype.h"
 #include "stylecolour.h"
 #include "version.h"
@@ -29,28 +30,6 @@ inline const char* entityFor(unsigned char c) {
         default:
             return nullptr;
     }
-}
-
-// True for the URI schemes a page may link to (RFC 3986 3.1: the scheme ends at the first ':',
-// case-insensitive); anything else, javascript: or a relative reference, keeps its text unlinked.
-inline bool isLinkable(std::string_view uri) {
-    static constexpr std::string_view Schemes[] = {"http", "https", "ftp", "mailto", "file"};
-    const std::size_t colon = uri.find(':');
-    if (colon == std::string_view::npos) {
-        return false;
-    }
-    for (const std::string_view scheme : Schemes) {
-        if (colon == scheme.size()) {
-            bool same = true;
-            for (std::size_t k = 0; k < colon; ++k) {
-                same = same && (uri[k] | 0x20) == scheme[k];
-            }
-            if (same) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 // Ends the link `open` tells of and begins one to `uri` when it may be linked to: the markup of

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "attributemarkup.h"
+#include "hyperlink.h"
 #include "linereader.h"
 #include "scanner.h"
 #include "stringtools.h"
@@ -375,6 +376,34 @@ std::string RtfGenerator::getOpenTag() {
     }
     out += '{';
     putMarks<OpenMarks>(currentStyle, [&out](std::string_view mark) { out += mark; });
+    return out;
+}
+
+std::string RtfGenerator::linkMarkup(const std::string& uri) {
+    std::string out = linkOpen ? "}}" : "";
+    linkOpen = isLinkable(uri);
+    if (!linkOpen) {
+        return out;
+    }
+    // The address stands in quotes in the field's instruction: RTF's own characters escaped,
+    // the quote, blanks, control bytes and bytes from 128 up percent-encoded, so that the
+    // document stays ASCII.
+    out += "{\\field{\\*\\fldinst HYPERLINK \"";
+    for (const char byte : uri) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += byte;
+        } else if (c <= ' ' || c == '"' || c >= 0x7f) {
+            constexpr char digits[] = "0123456789ABCDEF";
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 0x0f];
+        } else {
+            out += byte;
+        }
+    }
+    out += "\"}{\\fldrslt ";
     return out;
 }
 

@@ -40,6 +40,8 @@ public:
     std::string getHeader() override;
     std::string getOpenTag() override;
     std::string getCloseTag() override;
+    // A HYPERLINK field for the http, https, ftp, mailto and file schemes.
+    std::string linkMarkup(const std::string& uri) override;
 
     // Selects one of "a3", "a4", "a5", "b4", "b5", "b6", "letter", "legal" (case-sensitive);
     // any other name is ignored.
@@ -53,6 +55,8 @@ protected:
     std::string pageSizeName;
     // The table of the document being written.
     RtfColourTable colours;
+    // A HYPERLINK field's result group is open.
+    bool linkOpen = false;
 
 private:
     std::string getDocumentStart() const;

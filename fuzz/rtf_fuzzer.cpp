@@ -58,14 +58,18 @@ int colourEntries(const std::string& rtf) {
 }
 
 // Reads the document as an RTF reader does and returns the text of the body, the part after the
-// first "\pard" control word; checks group depth and that every colour a run names is in the
-// table on the way.
+// first "\pard" control word, less the instructions of HYPERLINK fields; checks group depth
+// (a run's two groups, in a field's result group or not) and that every colour a run names is
+// in the table on the way.
 std::string bodyText(const std::string& rtf) {
     const int entries = colourEntries(rtf);
     std::string text;
     int depth = 0;
     bool inBody = false;
     bool closed = false;
+    // The depth of the field group open, and of its instruction group while in it; 0 for none.
+    int fieldDepth = 0;
+    int instructionDepth = 0;
     std::uint32_t highSurrogate = 0;
     std::size_t i = 0;
     while (i < rtf.size()) {
@@ -80,8 +84,15 @@ std::string bodyText(const std::string& rtf) {
         if (c == '{' || c == '}') {
             depth += c == '{' ? 1 : -1;
             FUZZ_CHECK(depth >= 0);
-            // The document group, then a run's colour group and its attribute group.
-            FUZZ_CHECK(!inBody || depth <= 3);
+            if (depth < instructionDepth) {
+                instructionDepth = 0;
+            }
+            if (depth < fieldDepth) {
+                fieldDepth = 0;
+            }
+            // The document group, then a run's colour group and its attribute group; in a
+            // field, the field's group and its result group before them.
+            FUZZ_CHECK(!inBody || depth <= (fieldDepth > 0 ? 5 : 3));
             closed = depth == 0;
             ++i;
             continue;
@@ -91,7 +102,7 @@ std::string bodyText(const std::string& rtf) {
             continue;
         }
         if (c != '\\') {
-            if (inBody) {
+            if (inBody && instructionDepth == 0) {
                 text.push_back(c);
             }
             ++i;
@@ -100,8 +111,14 @@ std::string bodyText(const std::string& rtf) {
         FUZZ_CHECK(i + 1 < rtf.size());
         const char next = rtf[i + 1];
         if (next == '\\' || next == '{' || next == '}') {
-            text.push_back(next);
+            if (instructionDepth == 0) {
+                text.push_back(next);
+            }
             i += 2;
+            continue;
+        }
+        if (next == '*') {
+            i += 2;  // the destination that follows may be skipped by readers that lack it
             continue;
         }
         if (next == '\'') {
@@ -150,6 +167,14 @@ std::string bodyText(const std::string& rtf) {
             } else {
                 appendUtf8(text, unit);
             }
+        } else if (word == "field") {
+            FUZZ_CHECK(fieldDepth == 0 && depth == 2);  // links never nest, nor stand in a run
+            fieldDepth = depth;
+        } else if (word == "fldinst") {
+            FUZZ_CHECK(fieldDepth > 0 && depth == fieldDepth + 1);
+            instructionDepth = depth;
+        } else if (word == "fldrslt") {
+            FUZZ_CHECK(fieldDepth > 0 && depth == fieldDepth + 1);
         } else if (word == "cf" || word == "chcbpat") {
             FUZZ_CHECK(!number.empty() && number.size() <= 5);
             const int entry = std::stoi(number);

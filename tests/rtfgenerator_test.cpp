@@ -225,6 +225,29 @@ TEST(RtfGenerator, MoreColoursThanATableHoldsTakeThePaletteTable) {
     EXPECT_EQ(many.body.substr(0, 9), "{\\cf1{x}}");
 }
 
+TEST(RtfGenerator, HyperlinksAreFieldsAroundWholeRuns) {
+    const std::string link = Esc + "]8;;";
+    const std::string st = Esc + "\\";
+    const std::string field = "{\\field{\\*\\fldinst HYPERLINK ";
+    const std::pair<std::string, std::string> cases[] = {
+        {link + "https://x.test/a?q=1" + st + "doc" + link + st + " after",
+         field + "\"https://x.test/a?q=1\"}{\\fldrslt doc}} after\\line\n"},
+        {link + "file:///C:\\tmp/{a} \"b\"\xc3\xa9" + st + "f" + link + st,
+         field + "\"file:///C:\\\\tmp/\\{a\\}%20%22b%22%C3%A9\"}{\\fldrslt f}}\\line\n"},
+        {link + "javascript:x" + st + "j" + link + st, "j\\line\n"},
+        // The run in force closes before the field and opens again inside it, and after it.
+        {Esc + "[31ma" + link + "http://r/" + st + "b" + link + st + "c" + Esc + "[0m",
+         "{\\cf2{a}}" + field + "\"http://r/\"}{\\fldrslt {\\cf2{b}}}}{\\cf2{c}}\\line\n"},
+        // A field left open at the end is closed after the run.
+        {link + "http://o/" + st + Esc + "[1mx",
+         field + "\"http://o/\"}{\\fldrslt {\\cf1{\\b x\\line\n\\b0 }}}}"},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(body(input), expected) << testing::PrintToString(input);
+        EXPECT_EQ(body(input, "utf-8"), expected) << testing::PrintToString(input);
+    }
+}
+
 TEST(RtfGenerator, ReusedGeneratorReopensTheRunItEndedIn) {
     RtfGenerator generator;
     const std::string first = generator.generateString(Esc + "[32mgreen");
