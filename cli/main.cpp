@@ -17,6 +17,7 @@
 
 #include "codegenerator.h"
 #include "html32generator.h"
+#include "htmlgenerator.h"
 #include "options.h"
 #include "outputfile.h"
 #include "rtfgenerator.h"
@@ -53,9 +54,12 @@ std::unique_ptr<CodeGenerator> makeGenerator(const Options& options) {
             generator->setEncoding(options.encoding);
             generator->setScreenLines(options.screenLines);
             return generator;
-        case Format::Html:
-            generator.reset(CodeGenerator::getInstance(chromasift::HTML));
+        case Format::Html: {
+            auto html = std::make_unique<chromasift::HtmlGenerator>();
+            html->setCssClasses(options.cssClasses);
+            generator = std::move(html);
             break;
+        }
         case Format::Rtf: {
             auto rtf = std::make_unique<chromasift::RtfGenerator>();
             if (options.pageSize) {

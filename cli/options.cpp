@@ -19,6 +19,7 @@ enum class OptionId {
     PageSize,
     Screen,
     Lines,
+    Css,
     Help,
     Version
 };
@@ -33,12 +34,29 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec optionTable[] = {
-    {"output", OptionId::Output, 'o', true},       {"format", OptionId::Format, 'f', true},
-    {"title", OptionId::Title, '\0', true},        {"font", OptionId::Font, '\0', true},
-    {"font-size", OptionId::FontSize, '\0', true}, {"encoding", OptionId::Encoding, '\0', true},
-    {"fragment", OptionId::Fragment, '\0', false}, {"page-size", OptionId::PageSize, '\0', true},
-    {"help", OptionId::Help, 'h', false},          {"version", OptionId::Version, 'V', false},
-    {"screen", OptionId::Screen, '\0', false},     {"screen-lines", OptionId::Lines, '\0', true},
+    {"output", OptionId::Output, 'o', true},
+    {"format", OptionId::Format, 'f', true},
+    {"title", OptionId::Title, '\0', true},
+    {"font", OptionId::Font, '\0', true},
+    {"font-size", OptionId::FontSize, '\0', true},
+    {"encoding", OptionId::Encoding, '\0', true},
+    {"fragment", OptionId::Fragment, '\0', false},
+    {"page-size", OptionId::PageSize, '\0', true},
+    {"help", OptionId::Help, 'h', false},
+    {"version", OptionId::Version, 'V', false},
+    {"screen", OptionId::Screen, '\0', false},
+    {"screen-lines", OptionId::Lines, '\0', true},
+    {"output", OptionId::Output, 'o', true},
+    {"format", OptionId::Format, 'f', true},
+    {"title", OptionId::Title, '\0', true},
+    {"font", OptionId::Font, '\0', true},
+    {"font-size", OptionId::FontSize, '\0', true},
+    {"encoding", OptionId::Encoding, '\0', true},
+    {"fragment", OptionId::Fragment, '\0', false},
+    {"page-size", OptionId::PageSize, '\0', true},
+    {"help", OptionId::Help, 'h', false},
+    {"version", OptionId::Version, 'V', false},
+    {"css", OptionId::Css, '\0', true},
 };
 
 const OptionSpec* findShort(char name) {
@@ -177,6 +195,12 @@ std::string apply(const OptionSpec& spec, const std::string& value, Options& opt
                        std::to_string(MaxScreenLines) + ", not " + quoted(value);
             }
             options.screenLines = std::stoul(value);
+            break;
+        case OptionId::Css:
+            if (value != "inline" && value != "classes") {
+                return "unknown CSS mode " + quoted(value) + " (choose inline, classes)";
+            }
+            options.cssClasses = value == "classes";
             break;
         case OptionId::Help:
             options.action = Action::ShowHelp;
@@ -375,6 +399,9 @@ or standard input when FILE is absent or "-", to plain text, HTML or RTF.
       --screen-lines=N  with --screen, lines above the cursor a redraw may still reach
                         (default: 256); implies --screen
                           chromasift --screen-lines=1000 -o ci.txt ci.log
+      --css=MODE        HTML styles: inline (the default) on every span, or classes
+                        that one style block in the head defines (smaller pages)
+                          chromasift -f html --css=classes -o build.html build.log
   -h, --help            show this help and exit
                           chromasift --help
   -V, --version         show the version and exit

@@ -26,6 +26,7 @@ struct Options {
     std::optional<std::string> pageSize;
     // Screen mode's window, in lines above the cursor; 0 for the normal mode.
     std::size_t screenLines = 0;
+    bool cssClasses = false;
 };
 
 // The window of --screen, and the largest --screen-lines, as the core takes them.

@@ -9,6 +9,7 @@
 
 #include "attributemarkup.h"
 #include "htmlmarkup.h"
+#include "palette.h"
 #include "stringtools.h"
 
 namespace chromasift {
@@ -99,6 +100,80 @@ constexpr AttributeMark ConcealMarks[] = {
 };
 constexpr std::string_view LineDeclaration = "text-decoration:";
 
+// The classes of the attributes, in the order the style block defines them: the lines' class,
+// "l" and the lines in force ("lus" for underline and line-through), comes after blink's, so that
+// it wins as the lines' inline declaration does.
+constexpr AttributeMark ClassMarks[] = {
+    {&ElementStyle::isBold, "bo"},
+    {&ElementStyle::isItalic, "it"},
+    {&ElementStyle::isBlink, "bl"},
+};
+constexpr AttributeMark LineClassMarks[] = {
+    {&ElementStyle::isUnderline, "u"},
+    {&ElementStyle::isCrossedOut, "s"},
+    {&ElementStyle::isOverline, "o"},
+};
+
+// The class of a colour that has one: "<prefix>0" to "<prefix>7" for a basic colour,
+// "<prefix>p0" to "<prefix>p255" for a palette colour; empty for any other.
+std::string colourClass(char prefix, const StyleColour& colour) {
+    for (int k = 0; k < palette::BasicColours; ++k) {
+        if (colour == palette::basic(k)) {
+            return std::string{prefix, static_cast<char>('0' + k)};
+        }
+    }
+    const unsigned char index = palette::nearest(colour);
+    if (palette::xterm(index) != colour) {
+        return std::string();
+    }
+    return std::string{prefix, 'p'} + std::to_string(index);
+}
+
+// The style block of the classes: every one a span may carry.
+const std::string& classStyleSheet() {
+    static const std::string sheet = [] {
+        std::string out =
+            "<style type=\"text/css\">\n.bo{font-weight:bold}.it{font-style:italic}"
+            ".bl{text-decoration:blink}";
+        for (int lines = 1; lines < 8; ++lines) {
+            out += ".l";
+            std::string values;
+            for (int k = 0; k < 3; ++k) {
+                if ((lines & (1 << k)) != 0) {
+                    out += "uso"[k];
+                    values += values.empty() ? "" : " ";
+                    values += LineMarks[k].text;
+                }
+            }
+            out += "{text-decoration:" + values + "}";
+        }
+        out += ".hi{display:none}\n";
+        const auto rule = [&out](const std::string& name, const char* property,
+                                 const StyleColour& colour) {
+            out += "." + name + "{" + property + ":#";
+            HtmlMarkup::appendHexColour(out, colour);
+            out += "}";
+        };
+        for (int k = 0; k < palette::BasicColours; ++k) {
+            rule(std::string{'f', static_cast<char>('0' + k)}, "color", palette::basic(k));
+            rule(std::string{'g', static_cast<char>('0' + k)}, "background-color",
+                 palette::basic(k));
+        }
+        out += '\n';
+        for (int k = 0; k < 256; ++k) {
+            const StyleColour colour = palette::xterm(static_cast<unsigned char>(k));
+            rule("fp" + std::to_string(k), "color", colour);
+            rule("gp" + std::to_string(k), "background-color", colour);
+            if (k % 8 == 7) {
+                out += '\n';
+            }
+        }
+        out += "</style>\n";
+        return out;
+    }();
+    return sheet;
+}
+
 }  // namespace
 
 HtmlGenerator::HtmlGenerator() : CodeGenerator(HTML) {
@@ -144,6 +219,9 @@ std::string HtmlGenerator::getHeaderStart(const std::string& title) {
 
 std::string HtmlGenerator::getHeader() {
     std::string out = getHeaderStart(documentTitle);
+    if (cssClasses) {
+        out += classStyleSheet();
+    }
     out += "</head>\n<body>\n<pre style=\"font-family:";
     out += fontName;
     // Courier New is missing on most Linux and macOS machines; without a generic family the
@@ -163,7 +241,61 @@ std::string HtmlGenerator::getOpenTag() {
     return tag;
 }
 
+void HtmlGenerator::setCssClasses(bool on) {
+    cssClasses = on;
+}
+
+void HtmlGenerator::writeClassTag(std::string& tag) const {
+    std::string classes;
+    const auto add = [&classes](std::string_view name) {
+        if (!classes.empty()) {
+            classes += ' ';
+        }
+        classes += name;
+    };
+    putMarks<ClassMarks>(currentStyle, add);
+    std::string lines = "l";
+    putMarks<LineClassMarks>(currentStyle, [&lines](std::string_view line) { lines += line; });
+    if (lines.size() > 1) {
+        add(lines);
+    }
+    if (currentStyle.isConceal()) {
+        add("hi");
+    }
+    // The default colours are the page's; a colour without a class stays inline.
+    std::string inlined;
+    const auto colour = [&add, &inlined](char prefix, const char* property,
+                                         const StyleColour& value, const StyleColour& page) {
+        if (value == page) {
+            return;
+        }
+        const std::string name = colourClass(prefix, value);
+        if (!name.empty()) {
+            add(name);
+            return;
+        }
+        inlined += property;
+        inlined += ":#";
+        HtmlMarkup::appendHexColour(inlined, value);
+        inlined += ';';
+    };
+    colour('f', "color", currentStyle.shownFgColour(), palette::defaultForeground());
+    colour('g', "background-color", currentStyle.getBgColour(), palette::defaultBackground());
+    tag = "<span";
+    if (!classes.empty()) {
+        tag += " class=\"" + classes + "\"";
+    }
+    if (!inlined.empty()) {
+        tag += " style=\"" + inlined + "\"";
+    }
+    tag += '>';
+}
+
 void HtmlGenerator::writeOpenTag(std::string& tag) {
+    if (cssClasses) {
+        writeClassTag(tag);
+        return;
+    }
     // Put together in place, then copied once.
     char text[256];  // the longest tag, every attribute on and eight-digit components, fits
     std::size_t size = 0;

@@ -33,9 +33,19 @@ public:
     // The end of the document after the pre element, with the comment naming this program.
     std::string getGeneratorComment() const;
 
+    // Off by default: spans carry their CSS inline. On, they carry short class names that one
+    // style block in the head defines (the attributes, the basic colours and the 256-colour
+    // palette; other colours stay inline), so that pages are smaller and a user's stylesheet can
+    // restyle them.
+    void setCssClasses(bool on);
+
 private:
+    // writeOpenTag() with classes.
+    void writeClassTag(std::string& tag) const;
+
     // An <a> element is open: a hyperlink is in force.
     bool linkOpen = false;
+    bool cssClasses = false;
 };
 
 }  // namespace chromasift

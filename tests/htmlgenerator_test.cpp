@@ -271,8 +271,7 @@ TEST(HtmlGenerator, HyperlinksWrapWholeSpans) {
         {link + "HTTPS://x/" + st + "t" + link + st, "<a href=\"HTTPS://x/\">t</a>\n"},
         {link + "file:///tmp/a b\tc" + st + "f" + link + st,
          "<a href=\"file:///tmp/a%20b%09c\">f</a>\n"},
-        {link + "mailto:<x@y>" + st + "m" + link + st,
-         "<a href=\"mailto:&lt;x@y&gt;\">m</a>\n"},
+        {link + "mailto:<x@y>" + st + "m" + link + st, "<a href=\"mailto:&lt;x@y&gt;\">m</a>\n"},
         // Other schemes, and references without one, keep the text only.
         {link + "javascript:alert(1)" + st + "j" + link + st, "j\n"},
         {link + "data:text/html,x" + st + "d" + link + st, "d\n"},
@@ -287,6 +286,50 @@ TEST(HtmlGenerator, HyperlinksWrapWholeSpans) {
     for (const auto& [input, body] : cases) {
         EXPECT_EQ(fragment(input), body) << testing::PrintToString(input);
     }
+}
+
+TEST(HtmlGenerator, ClassesInPlaceOfInlineCss) {
+    struct Case {
+        std::string parameters;
+        std::string openTag;
+    };
+    const Case cases[] = {
+        {"31", "<span class=\"f1\">"},
+        {"1;3;44", "<span class=\"bo it g4\">"},
+        {"5;4;9;53;8", "<span class=\"bl luso hi\">"},
+        {"9", "<span class=\"ls\">"},
+        {"38;5;208;48;5;17", "<span class=\"fp208 gp17\">"},
+        {"91", "<span class=\"fp9\">"},
+        // A colour equal to a basic or palette one takes its class; any other stays inline.
+        {"38;2;128;0;0", "<span class=\"f1\">"},
+        {"38;2;1;2;3;48;2;255;135;0", "<span class=\"gp208\" style=\"color:#010203;\">"},
+        {"2;31", "<span style=\"color:#bf7f7f;\">"},
+        {"7", "<span class=\"fp15 g0\">"},
+        // The default colours are the page's.
+        {"39", "<span>"},
+    };
+    for (const Case& c : cases) {
+        HtmlGenerator generator;
+        generator.setFragmentCode(true);
+        generator.setCssClasses(true);
+        EXPECT_EQ(generator.generateString(Esc + "[" + c.parameters + "mx"),
+                  c.openTag + "x\n</span>")
+            << c.parameters;
+    }
+    HtmlGenerator generator;
+    generator.setCssClasses(true);
+    const std::string header = generator.getHeader();
+    const std::string sheet =
+        header.substr(header.find("<style"), header.find("</head>") - header.find("<style"));
+    for (const std::string rule :
+         {".bo{font-weight:bold}", ".lus{text-decoration:underline line-through}",
+          ".luso{text-decoration:underline line-through overline}", ".hi{display:none}",
+          ".f1{color:#800000}", ".g4{background-color:#000080}", ".fp208{color:#ff8700}",
+          ".gp255{background-color:#eeeeee}"}) {
+        EXPECT_NE(sheet.find(rule), std::string::npos) << rule;
+    }
+    // Blink's class comes before the lines', so that the lines win as they do inline.
+    EXPECT_LT(sheet.find(".bl{"), sheet.find(".lu{"));
 }
 
 TEST(HtmlGenerator, AReusedGeneratorReopensTheRunItEndedIn) {

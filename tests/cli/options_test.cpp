@@ -89,6 +89,12 @@ TEST(CommandLine, HelpAndVersionWinOverWhatFollows) {
     EXPECT_EQ(parseCommandLine({"--bogus", "-h"}).error, "unknown option '--bogus'");
 }
 
+TEST(CommandLine, CssMode) {
+    EXPECT_FALSE(parsed({"-f", "html"}).cssClasses);
+    EXPECT_FALSE(parsed({"-f", "html", "--css=inline"}).cssClasses);
+    EXPECT_TRUE(parsed({"-f", "html", "--css=classes"}).cssClasses);
+}
+
 TEST(CommandLine, EveryPageSizeOfTheTableIsAccepted) {
     for (const std::string& name : pageSizeNames()) {
         EXPECT_EQ(parsed({"-f", "rtf", "--page-size=" + name}).pageSize.value_or(""), name);
@@ -128,6 +134,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"--screen-lines=99999999999999999999"},
          "option '--screen-lines' takes a number of lines from 1 to 65536, not "
          "'99999999999999999999'"},
+        {{"--css=class"}, "unknown CSS mode 'class' (choose inline, classes)"},
     };
     for (const UsageErrorCase& c : cases) {
         EXPECT_EQ(parseCommandLine(c.arguments).error, c.error)
