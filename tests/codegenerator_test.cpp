@@ -469,7 +469,8 @@ TEST_P(RealTools, StrippedColourOutputEqualsPlainOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealTools,
-                         ::testing::Values("gcc", "ls", "lslink", "git", "grep"));
+                         ::testing::Values("gcc", "ls", "lslink", "git", "grep", "gcclink",
+                                           "pytest", "tmuxpassthrough"));
 
 }  // namespace
 }  // namespace chromasift

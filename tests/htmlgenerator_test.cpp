@@ -332,6 +332,23 @@ TEST(HtmlGenerator, ClassesInPlaceOfInlineCss) {
     EXPECT_LT(sheet.find(".bl{"), sheet.find(".lu{"));
 }
 
+TEST(HtmlGenerator, RealToolOutputWithLinksAndBrightColours) {
+    HtmlGenerator gcc;
+    const std::string diagnostics = gcc.generateString(testfiles::fixture("gcclink.color.txt"));
+    EXPECT_NE(
+        diagnostics.find("</span><a href=\"https://gcc.gnu.org/onlinedocs/gcc/"
+                         "Warning-Options.html#index-Wformat=\"><span style=\"font-weight:"
+                         "bold;color:#800080; background-color:#ffffff;\">-Wformat=</span></a>"),
+        std::string::npos);
+    HtmlGenerator pytest;
+    const std::string report = pytest.generateString(testfiles::fixture("pytest.color.txt"));
+    // 94 and 92 highlight keywords and names: palette entries 12 and 10.
+    EXPECT_NE(report.find("<span style=\"color:#5c5cff; background-color:#ffffff;\">def</span>"),
+              std::string::npos);
+    EXPECT_NE(report.find("<span style=\"color:#00ff00; background-color:#ffffff;\">test_fails"),
+              std::string::npos);
+}
+
 TEST(HtmlGenerator, AReusedGeneratorReopensTheRunItEndedIn) {
     HtmlGenerator generator;
     generator.setFragmentCode(true);
@@ -369,7 +386,7 @@ std::string textOfBody(const std::string& html) {
 }
 
 TEST(HtmlGenerator, RealToolOutputKeepsEveryCharacter) {
-    for (const char* tool : {"gcc", "ls", "git", "grep"}) {
+    for (const char* tool : {"gcc", "ls", "git", "grep", "gcclink", "pytest", "tmuxpassthrough"}) {
         const std::string plain = testfiles::fixture(std::string(tool) + ".plain.txt");
         ASSERT_FALSE(plain.empty()) << tool;
         HtmlGenerator generator;

@@ -408,7 +408,7 @@ TEST(RtfGenerator, WriteFailureInTheBodyIsReported) {
 
 // Every group of a document is closed, and none is closed that was not open.
 TEST(RtfGenerator, RealToolOutputGivesBalancedGroups) {
-    for (const char* tool : {"gcc", "ls", "git", "grep"}) {
+    for (const char* tool : {"gcc", "ls", "git", "grep", "gcclink", "pytest", "tmuxpassthrough"}) {
         const std::string input = testfiles::fixture(std::string(tool) + ".color.txt");
         ASSERT_FALSE(input.empty()) << tool;
         for (const std::string& cut : {input, input.substr(0, input.size() / 2)}) {
