@@ -109,22 +109,22 @@ int main(int argc, char** argv) {
     struct Case {
         const char* name;
         Kind kind;
-        const std::string& (*input)();
         bool seekable;
+        const std::string& (*input)();
     };
     // corpusTextInterpreted is the text generator with the SGR interpreter on, which the tool
     // does not use. The inputs seek as a file does, but corpusRtfPipe's: RTF then takes its colour
     // table without a first pass.
     const Case cases[] = {
-        {"corpusStrip", Kind::Strip, corpus, true},
-        {"corpusTextInterpreted", Kind::Text, corpus, true},
-        {"corpusHtml", Kind::Html, corpus, true},
-        {"corpusRtf", Kind::Rtf, corpus, true},
-        {"corpusRtfPipe", Kind::Rtf, corpus, false},
-        {"corpusHtml32", Kind::Html32, corpus, true},
-        {"plainStrip", Kind::Strip, plainText, true},
-        {"plainHtml", Kind::Html, plainText, true},
-        {"plainRtf", Kind::Rtf, plainText, true},
+        {"corpusStrip", Kind::Strip, true, corpus},
+        {"corpusTextInterpreted", Kind::Text, true, corpus},
+        {"corpusHtml", Kind::Html, true, corpus},
+        {"corpusRtf", Kind::Rtf, true, corpus},
+        {"corpusRtfPipe", Kind::Rtf, false, corpus},
+        {"corpusHtml32", Kind::Html32, true, corpus},
+        {"plainStrip", Kind::Strip, true, plainText},
+        {"plainHtml", Kind::Html, true, plainText},
+        {"plainRtf", Kind::Rtf, true, plainText},
     };
     for (const Case& c : cases) {
         benchmark::RegisterBenchmark(c.name, [c](benchmark::State& state) {

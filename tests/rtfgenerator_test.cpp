@@ -134,8 +134,8 @@ Colours coloursOf(const std::string& document) {
     const std::string fixed = "\\red192\\green192\\blue192;";
     const std::size_t begin = document.find(fixed) + fixed.size();
     const std::size_t end = document.find("}\n", begin);
-    const std::size_t body = document.find("\\pard ") + 6;
-    return {document.substr(begin, end - begin), document.substr(body, document.size() - 2 - body)};
+    const std::size_t text = document.find("\\pard ") + 6;
+    return {document.substr(begin, end - begin), document.substr(text, document.size() - 2 - text)};
 }
 
 Colours colours(const std::string& input) {
