@@ -11,35 +11,10 @@
 #include "codegenerator.h"
 #include "corpus.h"
 #include "html32generator.h"
+#include "memoryinput.h"
 #include "outputtype.h"
 
 namespace {
-
-// Seekable like a regular file, or read once like a pipe: RTF reads a seekable input twice.
-class MemoryInput : public std::streambuf {
-public:
-    MemoryInput(const std::string& text, bool canSeek) : seekable(canSeek) {
-        char* begin = const_cast<char*>(text.data());
-        setg(begin, begin, begin + text.size());
-    }
-
-protected:
-    pos_type seekoff(off_type offset, std::ios_base::seekdir way,
-                     std::ios_base::openmode) override {
-        const off_type target = offset + (way == std::ios_base::cur ? gptr() - eback() : 0);
-        if (!seekable || way == std::ios_base::end || target < 0 || target > egptr() - eback()) {
-            return pos_type(off_type(-1));
-        }
-        setg(eback(), eback() + target, egptr());
-        return pos_type(target);
-    }
-    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
-        return seekoff(off_type(position), std::ios_base::beg, which);
-    }
-
-private:
-    bool seekable;
-};
 
 class CountingSink : public std::streambuf {
 protected:
@@ -93,7 +68,7 @@ void convert(benchmark::State& state, Kind kind, const std::string& input, bool 
     for ([[maybe_unused]] auto _ : state) {
         // A fresh generator each time: a style left open would change the next run's output.
         const auto generator = makeGenerator(kind);
-        MemoryInput source(input, seekable);
+        chromasift::MemoryInput source(input, seekable);
         std::istream in(&source);
         if (generator->generateStream(in, out) != chromasift::CONVERSION_OK) {
             state.SkipWithError("conversion failed");

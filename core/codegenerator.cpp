@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <streambuf>
 
+#include "memoryinput.h"
 #include "palette.h"
 #include "sgrinterpreter.h"
 #include "stringtools.h"
@@ -25,35 +25,6 @@ const std::string CodeGenerator::ColorWhite(palette::basicNames[7]);
 namespace {
 
 constexpr char ESC = 0x1b;
-
-// Reads a string without copying it. It seeks, so that a format may read its input twice.
-class ReadOnlyBuffer : public std::streambuf {
-public:
-    explicit ReadOnlyBuffer(const std::string& text) {
-        char* begin = const_cast<char*>(text.data());  // never written: no put area, no putback
-        setg(begin, begin, begin + text.size());
-    }
-
-protected:
-    pos_type seekoff(off_type offset, std::ios_base::seekdir way,
-                     std::ios_base::openmode which) override {
-        const off_type size = egptr() - eback();
-        off_type target = offset;
-        if (way == std::ios_base::cur) {
-            target += gptr() - eback();
-        } else if (way == std::ios_base::end) {
-            target += size;
-        }
-        if ((which & std::ios_base::in) == 0 || target < 0 || target > size) {
-            return pos_type(off_type(-1));
-        }
-        setg(eback(), eback() + target, egptr());
-        return pos_type(target);
-    }
-    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
-        return seekoff(off_type(position), std::ios_base::beg, which);
-    }
-};
 
 }  // namespace
 
@@ -142,7 +113,7 @@ ConversionResult CodeGenerator::generateFile(const std::string& inFileName,
 
 ConversionResult CodeGenerator::generateFileFromString(const std::string& sourceText,
                                                        const std::string& outFileName) {
-    ReadOnlyBuffer source(sourceText);
+    MemoryInput source(sourceText);
     std::istream in(&source);
     return convertToFile(in, outFileName);
 }
@@ -168,7 +139,7 @@ ConversionResult CodeGenerator::convertToFile(std::istream& in, const std::strin
 }
 
 std::string CodeGenerator::generateString(const std::string& sourceText) {
-    ReadOnlyBuffer source(sourceText);
+    MemoryInput source(sourceText);
     std::istream in(&source);
     std::ostringstream out;
     return convert(in, out) == CONVERSION_OK ? out.str() : std::string();

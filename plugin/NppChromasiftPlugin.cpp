@@ -9,7 +9,6 @@
 #include <fstream>
 #include <istream>
 #include <optional>
-#include <streambuf>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
@@ -25,6 +24,7 @@
 #include "colourcommands.h"
 #endif
 #include "hostservices.h"
+#include "memoryinput.h"
 #include "runscanner.h"
 #include "version.h"
 
@@ -154,35 +154,6 @@ std::string codePageName(unsigned int codePage) {
     }
 }
 
-// A document held in a string, read in place. It seeks, so that RTF can read it twice: once for
-// the colours of its table, once for the text.
-class DocumentBuffer : public std::streambuf {
-public:
-    explicit DocumentBuffer(std::string& text) {
-        setg(text.data(), text.data(), text.data() + text.size());
-    }
-
-protected:
-    pos_type seekoff(off_type offset, std::ios_base::seekdir way,
-                     std::ios_base::openmode which) override {
-        const off_type size = egptr() - eback();
-        off_type target = offset;
-        if (way == std::ios_base::cur) {
-            target += gptr() - eback();
-        } else if (way == std::ios_base::end) {
-            target += size;
-        }
-        if ((which & std::ios_base::in) == 0 || target < 0 || target > size) {
-            return pos_type(off_type(-1));
-        }
-        setg(eback(), eback() + target, egptr());
-        return pos_type(target);
-    }
-    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
-        return seekoff(off_type(position), std::ios_base::beg, which);
-    }
-};
-
 // The reason the C library gives for the last failure of a file.
 HostString systemReason(int error) {
     return hostText(std::generic_category().message(error));
@@ -199,7 +170,7 @@ HostString writeExport(CodeGenerator& generator, std::string& text, const HostCh
         return HOST_TEXT("Cannot create ") + HostString(path) + HOST_TEXT(":\r\n") +
                systemReason(errno);
     }
-    DocumentBuffer document(text);
+    MemoryInput document(text);
     std::istream in(&document);
     errno = 0;
     const ConversionResult result = generator.generateStream(in, out);
