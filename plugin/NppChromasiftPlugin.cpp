@@ -162,7 +162,7 @@ HostString systemReason(int error) {
 // The core opens files by narrow names, which cannot hold every wide path: the file is opened
 // here by its wide path. Binary, so that the file holds the core's bytes exactly: text mode would
 // turn every line feed into CR LF. Empty when the file was written, else the reason.
-HostString writeExport(CodeGenerator& generator, std::string& text, const HostChar* path) {
+HostString writeExport(CodeGenerator& generator, const std::string& text, const HostChar* path) {
     errno = 0;
     std::ofstream out(std::filesystem::path(path),
                       std::ios::out | std::ios::trunc | std::ios::binary);
