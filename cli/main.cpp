@@ -20,6 +20,7 @@
 #include "htmlgenerator.h"
 #include "options.h"
 #include "outputfile.h"
+#include "parallelconversion.h"
 #include "rtfgenerator.h"
 
 namespace {
@@ -93,7 +94,6 @@ int writeText(const std::string& text) {
 }
 
 int convert(const Options& options) {
-    std::unique_ptr<CodeGenerator> generator = makeGenerator(options);
     const std::string inputName = name(options.inputPath, "standard input");
     const std::string outputName = name(options.outputPath, "standard output");
 
@@ -126,7 +126,8 @@ int convert(const Options& options) {
     }
 
     errno = 0;
-    const chromasift::ConversionResult result = generator->generateStream(*input, *output);
+    const chromasift::ConversionResult result = chromasift::convertInParallel(
+        [&options]() { return makeGenerator(options); }, *input, *output, options.jobs);
     const int error = errno;
     if (result == chromasift::INPUT_FAILED) {
         return fail(withReason("cannot read " + inputName, error));

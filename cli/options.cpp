@@ -20,11 +20,12 @@ enum class OptionId {
     Screen,
     Lines,
     Css,
+    Jobs,
     Help,
     Version
 };
 
-// Ten entries: the fields stand in the order an option is read, not packed for size.
+// Eleven entries: the fields stand in the order an option is read, not packed for size.
 // NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
 struct OptionSpec {
     const char* longName;
@@ -57,6 +58,7 @@ constexpr OptionSpec optionTable[] = {
     {"help", OptionId::Help, 'h', false},
     {"version", OptionId::Version, 'V', false},
     {"css", OptionId::Css, '\0', true},
+    {"jobs", OptionId::Jobs, 'j', true},
 };
 
 const OptionSpec* findShort(char name) {
@@ -201,6 +203,14 @@ std::string apply(const OptionSpec& spec, const std::string& value, Options& opt
                 return "unknown CSS mode " + quoted(value) + " (choose inline, classes)";
             }
             options.cssClasses = value == "classes";
+            break;
+        case OptionId::Jobs:
+            // More threads than this only wait on the reading and writing thread.
+            if (!isDigits(value) || value.size() > 3 || std::stoi(value) < 1 ||
+                std::stoi(value) > 256) {
+                return "number of jobs " + quoted(value) + " is not a number from 1 to 256";
+            }
+            options.jobs = static_cast<unsigned>(std::stoi(value));
             break;
         case OptionId::Help:
             options.action = Action::ShowHelp;
@@ -402,6 +412,10 @@ or standard input when FILE is absent or "-", to plain text, HTML or RTF.
       --css=MODE        HTML styles: inline (the default) on every span, or classes
                         that one style block in the head defines (smaller pages)
                           chromasift -f html --css=classes -o build.html build.log
+  -j, --jobs=N          convert on N threads, 1 to 256 (default: 1): the input is cut
+                        into blocks of 4 MiB at line starts, converted side by side and
+                        written in order; the output is the same as with one thread
+                          chromasift -j 8 -f html -o big.html big.log
   -h, --help            show this help and exit
                           chromasift --help
   -V, --version         show the version and exit

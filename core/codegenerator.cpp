@@ -85,6 +85,20 @@ void CodeGenerator::setStartStyle(const ElementStyle& style) {
     opensStartRun = true;
 }
 
+void CodeGenerator::setDocumentPart(bool begins, bool ends) {
+    beginsDocument = begins;
+    endsDocument = ends;
+}
+
+bool CodeGenerator::getPlainOutput() const {
+    return plainOutput;
+}
+
+bool CodeGenerator::convertsInParts() const {
+    // The screen's cursor moves across lines.
+    return screenLines == 0;
+}
+
 void CodeGenerator::setStyleCache(bool on) {
     styleCache = on;
 }
@@ -167,12 +181,12 @@ ConversionResult CodeGenerator::generateStream(std::istream& in, std::ostream& o
 ConversionResult CodeGenerator::convert(std::istream& in, std::ostream& out) {
     inStream = &in;
     outStream = &out;
-    if (!fragmentMode) {
+    if (!fragmentMode && beginsDocument) {
         const std::string header = getHeader();
         out.write(header.data(), static_cast<std::streamsize>(header.size()));
     }
     printBody();
-    if (!fragmentMode) {
+    if (!fragmentMode && endsDocument) {
         const std::string footer = getFooter();
         out.write(footer.data(), static_cast<std::streamsize>(footer.size()));
     }

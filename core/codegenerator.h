@@ -59,6 +59,16 @@ public:
     // selection converted on its own starts in the style in force where it begins (see
     // styleAfter()). Unless the style is a reset, the body opens a run in it first.
     void setStartStyle(const ElementStyle& style);
+    // For a document converted in parts cut at line starts (see convertInParallel()): whether
+    // this conversion begins the document (its header, the run of the start style opened) and
+    // whether it ends it (the open run closed, its footer). Both by default. A part that does
+    // not begin the document goes on in the start style, whose run an earlier part opened.
+    void setDocumentPart(bool begins, bool ends);
+    bool getPlainOutput() const;
+    // Whether a conversion cut into parts at line starts gives the bytes of the whole one: not
+    // when a setting or the format reads the whole input first or carries state across lines
+    // that the style does not hold.
+    virtual bool convertsInParts() const;
     // On by default: the loop remembers the tags each style change writes. Off, it interprets
     // and tags every SGR sequence anew; the output is the same, only slower.
     void setStyleCache(bool on);
@@ -114,6 +124,9 @@ protected:
     bool plainOutput = false;
     // Set by setStartStyle(): the body opens the run of currentStyle before the text.
     bool opensStartRun = false;
+    // Set by setDocumentPart().
+    bool beginsDocument = true;
+    bool endsDocument = true;
 
 private:
     template <class Stops>

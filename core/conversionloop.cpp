@@ -46,11 +46,16 @@ void CodeGenerator::processRootState() {
 }
 
 void CodeGenerator::processClosedRuns() {
+    // A part of a document opens and closes only the runs at its own ends.
     opensStartRun = false;
-    if (!currentStyle.isReset()) {
+    if (beginsDocument && !currentStyle.isReset()) {
         *outStream << getOpenTag();
     }
     processRootState();
+    if (!endsDocument) {
+        outStream->flush();
+        return;
+    }
     if (!currentStyle.isReset()) {
         *outStream << getCloseTag();
     }
@@ -67,7 +72,7 @@ void CodeGenerator::convertLines(MaskTable&& masks) {
     Scanner<GeneratorOutput<Stops>> scanner(currentStyle, options, *this, std::move(masks),
                                             *outStream);
     GeneratorOutput<Stops>& output = scanner.output();
-    if (opensStartRun && !currentStyle.isReset()) {
+    if (opensStartRun && beginsDocument && !currentStyle.isReset()) {
         output.append(getOpenTag());
     }
     opensStartRun = false;

@@ -343,9 +343,15 @@ RtfColourTable RtfGenerator::collectColours() {
     return overflowed ? RtfColourTable::withPalette() : table;
 }
 
+bool RtfGenerator::convertsInParts() const {
+    return false;
+}
+
 void RtfGenerator::printBody() {
     colours = collectColours();
-    *outStream << getDocumentStart();
+    if (beginsDocument) {
+        *outStream << getDocumentStart();
+    }
     if (writesUnicode()) {
         std::ostream* const document = outStream;
         UnicodeEscapingBuffer escaping(document->rdbuf(), &maskByte);
@@ -360,7 +366,9 @@ void RtfGenerator::printBody() {
     } else {
         processClosedRuns();
     }
-    *outStream << "}\n";
+    if (endsDocument) {
+        *outStream << "}\n";
+    }
     outStream->flush();
 }
 

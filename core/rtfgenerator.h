@@ -31,6 +31,8 @@ class RtfGenerator : public CodeGenerator {
 public:
     RtfGenerator();
     ~RtfGenerator() override;
+    // The colour table is made from a pass over the whole input.
+    bool convertsInParts() const override;
 
     // With the encoding "utf-8", bytes from 128 up come back unchanged: printBody() decodes them.
     std::string maskCharacter(unsigned char c) override;
