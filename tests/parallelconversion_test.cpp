@@ -1,0 +1,175 @@
+// convertInParallel() against the one-thread conversion: the same bytes for every format, however
+// the input is cut into blocks, and a failure on either side ends it with its result.
+#include "parallelconversion.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "codegenerator.h"
+#include "differentialcorpus.h"
+#include "html32generator.h"
+#include "htmlgenerator.h"
+#include "plaintextgenerator.h"
+#include "rtfgenerator.h"
+
+namespace {
+
+using chromasift::CodeGenerator;
+using chromasift::GeneratorMaker;
+
+std::vector<std::pair<std::string, GeneratorMaker>> formats() {
+    return {
+        {"html", [] { return std::make_unique<chromasift::HtmlGenerator>(); }},
+        {"html fragment",
+         [] {
+             auto html = std::make_unique<chromasift::HtmlGenerator>();
+             html->setFragmentCode(true);
+             return html;
+         }},
+        {"html32", [] { return std::make_unique<chromasift::Html32Generator>(); }},
+        {"rtf", [] { return std::make_unique<chromasift::RtfGenerator>(); }},
+        {"rtf utf-8",
+         [] {
+             auto rtf = std::make_unique<chromasift::RtfGenerator>();
+             rtf->setEncoding("utf-8");
+             return rtf;
+         }},
+        {"text", [] { return std::make_unique<chromasift::PlaintextGenerator>(); }},
+        {"strip",
+         [] {
+             auto text = std::make_unique<chromasift::PlaintextGenerator>();
+             text->setPlainOutput(true);
+             return text;
+         }},
+    };
+}
+
+std::string inParallel(const GeneratorMaker& make, const std::string& text, unsigned threads,
+                       std::size_t blockBytes) {
+    std::istringstream in(text);
+    std::ostringstream out;
+    EXPECT_EQ(chromasift::convertInParallel(make, in, out, threads, blockBytes),
+              chromasift::CONVERSION_OK);
+    return out.str();
+}
+
+TEST(ParallelConversion, DifferentialCorpusGivesTheOneThreadBytes) {
+    for (const differential::Input& input : differential::inputs()) {
+        for (const auto& [name, make] : formats()) {
+            const std::string expected = make()->generateString(input.text);
+            for (const std::size_t blockBytes : {std::size_t{64}, std::size_t{4096}}) {
+                ASSERT_EQ(inParallel(make, input.text, 4, blockBytes), expected)
+                    << name << " on " << input.name << " in blocks of " << blockBytes;
+            }
+        }
+    }
+}
+
+// Blocks of one byte end at every line feed, so every line start is a split point. Most cases end
+// in a bold run, whose tags name the colour in force: a wrong style at a split shows there.
+TEST(ParallelConversion, RunsAndSequencesAcrossSplitPoints) {
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a run open across many lines",
+         "\x1b[1;31mred\nstill red\n\nand here\x1b[0m plain\nplain\n\x1b[1mb\n"},
+        {"no reset at all: every style from the pass over the block before",
+         "\x1b[32mgreen\n\x1b[4munderlined\n\x1b[44mon blue\n\x1b[7mreversed\ntext\n\x1b[1mb\n"},
+        {"a reset's bytes inside an OSC's text are no reset",
+         "\x1b[33myellow\n\x1b]0;title \x1b[0m here\x07 still yellow\nyellow\n\x1b[1mb\n"},
+        {"a reset inside a line that starts in a style",
+         "\x1b[35mmagenta\nmore \x1b[m plain \x1b[36mcyan\ncyan\n\x1b[1mb\n"},
+        {"ESC[m and ESC[0m led by other codes", "\x1b[1mbold\n\x1b[0;34mblue\n\x1b[;1mb\nx\n"},
+        {"no line feed at the end", "\x1b[31mred\nlast line in red"},
+        {"a line longer than many blocks",
+         "\x1b[32m" + std::string(5000, 'g') + "\x1b[0m" + std::string(3000, 'x') + "\n\x1b[1mb\n"},
+        {"carriage returns and CR LF line ends", "\x1b[31mred\r\nstill\rover\r\n\x1b[4mx\r\n"},
+        {"UTF-8 and bytes that are not", "\x1b[31m\xc3\xa9t\xc3\n\xa9\xe2\x9c\x93\n\x1b[0m\xff\n"},
+        {"empty lines only", "\n\n\n"},
+        {"empty input", ""},
+    };
+    for (const auto& testCase : cases) {
+        for (const auto& [name, make] : formats()) {
+            const std::string expected = make()->generateString(testCase.text);
+            for (const unsigned threads : {2U, 3U, 8U}) {
+                for (const std::size_t blockBytes : {std::size_t{1}, std::size_t{10}}) {
+                    EXPECT_EQ(inParallel(make, testCase.text, threads, blockBytes), expected)
+                        << name << ", " << testCase.what << ", " << threads
+                        << " threads, blocks of " << blockBytes;
+                }
+            }
+        }
+    }
+}
+
+// Gives `limit` bytes of text, then fails as a broken disk does.
+class FailingSource : public std::streambuf {
+public:
+    explicit FailingSource(std::size_t limit) : line("\x1b[31mred line\n"), left(limit) {}
+
+protected:
+    int_type underflow() override {
+        if (left == 0) {
+            throw std::runtime_error("read error");
+        }
+        const std::size_t size = std::min(left, line.size());
+        left -= size;
+        setg(line.data(), line.data(), line.data() + size);
+        return traits_type::to_int_type(line[0]);
+    }
+
+private:
+    std::string line;
+    std::size_t left;
+};
+
+// Takes `limit` bytes, then refuses every write as a full disk does.
+class FullSink : public std::streambuf {
+public:
+    explicit FullSink(std::size_t limit) : left(limit) {}
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize length) override {
+        const auto size = static_cast<std::size_t>(length);
+        if (size > left) {
+            left = 0;
+            return 0;
+        }
+        left -= size;
+        return length;
+    }
+    int_type overflow(int_type c) override {
+        return xsputn(nullptr, 1) == 1 ? traits_type::not_eof(c) : traits_type::eof();
+    }
+
+private:
+    std::size_t left;
+};
+
+TEST(ParallelConversion, AFailureOnEitherSideEndsItWithItsResult) {
+    const GeneratorMaker html = [] { return std::make_unique<chromasift::HtmlGenerator>(); };
+    {
+        FailingSource source(100000);
+        std::istream in(&source);
+        std::ostringstream out;
+        EXPECT_EQ(chromasift::convertInParallel(html, in, out, 4, 1000), chromasift::INPUT_FAILED);
+    }
+    {
+        const std::string text = differential::randomSgrText(7, 20000);
+        std::istringstream in(text);
+        FullSink sink(5000);
+        std::ostream out(&sink);
+        EXPECT_EQ(chromasift::convertInParallel(html, in, out, 4, 1000), chromasift::OUTPUT_FAILED);
+    }
+}
+
+}  // namespace
