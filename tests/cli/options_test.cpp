@@ -64,6 +64,17 @@ TEST(CommandLine, EveryOptionReachesItsField) {
     EXPECT_EQ(parsed({"--screen", "--screen-lines", "65536"}).screenLines, 65536u);
 }
 
+TEST(CommandLine, JobsAreANumberOfThreadsFromOneTo256) {
+    EXPECT_EQ(parsed({}).jobs, 1u);
+    EXPECT_EQ(parsed({"-j", "8"}).jobs, 8u);
+    EXPECT_EQ(parsed({"-j8"}).jobs, 8u);
+    EXPECT_EQ(parsed({"--jobs=256"}).jobs, 256u);
+    for (const char* refused : {"0", "257", "-1", "x", "4k", "99999999999"}) {
+        EXPECT_EQ(parseCommandLine({std::string("--jobs=") + refused}).error,
+                  std::string("number of jobs '") + refused + "' is not a number from 1 to 256");
+    }
+}
+
 TEST(CommandLine, DashNamesTheStandardStreams) {
     const Options options = parsed({"-o", "-", "-"});
     EXPECT_EQ(options.inputPath, "");
@@ -225,8 +236,9 @@ TEST(CommandLine, HelpShowsEveryOptionWithAnExample) {
             hasExample[current] = true;
         }
     }
-    for (const char* option : {"--output", "--format", "--title", "--font", "--font-size",
-                               "--encoding", "--fragment", "--page-size", "--help", "--version"}) {
+    for (const char* option :
+         {"--output", "--format", "--title", "--font", "--font-size", "--encoding", "--fragment",
+          "--page-size", "--jobs", "--help", "--version"}) {
         ASSERT_EQ(hasExample.count(option), 1u) << option << " is not in the help";
         EXPECT_TRUE(hasExample[option]) << option << " has no example";
     }

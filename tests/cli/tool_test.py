@@ -114,7 +114,8 @@ class Conversion(TemporaryFolder):
                                                 timeout=60)
                 from_dash = run(*common, "-", stdin=sample_bytes())
                 to_file = run(*common, "-o", self.path("out"), SAMPLE)
-                for result in (from_file, from_stdin, from_dash, to_file):
+                threaded = run(*common, "-j", "4", SAMPLE)
+                for result in (from_file, from_stdin, from_dash, to_file, threaded):
                     self.assertEqual(result.returncode, 0, result.stderr)
                     self.assertEqual(result.stderr, b"")
                 self.assertGreater(len(from_file.stdout), 0)
@@ -125,6 +126,7 @@ class Conversion(TemporaryFolder):
                     self.assertNotIn(b"\\red238\\green238\\blue238;}", from_file.stdout)
                 else:
                     self.assertEqual(from_dash.stdout, from_file.stdout)
+                self.assertEqual(threaded.stdout, from_file.stdout)
                 self.assertEqual(to_file.stdout, b"")
                 self.assertEqual(self.read("out"), from_file.stdout)
 
