@@ -22,11 +22,47 @@ namespace chromasift {
 
 namespace {
 
+// Bytes read from the input. Unlike a string's, its storage grows without being filled with
+// zeros first, which for blocks of megabytes costs a tenth of the reading.
+class InputBytes {
+public:
+    std::string_view view() const { return {bytes.get(), size}; }
+    std::size_t length() const { return size; }
+    // Room for `extra` more bytes after the ones held, at data() + length().
+    char* reserve(std::size_t extra) {
+        if (size + extra > capacity) {
+            const std::size_t grown = std::max(size + extra, capacity * 2);
+            std::unique_ptr<char[]> larger(new char[grown]);
+            std::copy(bytes.get(), bytes.get() + size, larger.get());
+            bytes = std::move(larger);
+            capacity = grown;
+        }
+        return bytes.get() + size;
+    }
+    void grow(std::size_t added) { size += added; }
+    void resize(std::size_t length) { size = length; }
+    void assign(std::string_view text) {
+        size = 0;
+        std::copy(text.begin(), text.end(), reserve(text.size()));
+        size = text.size();
+    }
+    void swap(InputBytes& other) {
+        std::swap(bytes, other.bytes);
+        std::swap(size, other.size);
+        std::swap(capacity, other.capacity);
+    }
+
+private:
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+};
+
 // Reads a block without copying it.
 class BlockBuffer : public std::streambuf {
 public:
-    explicit BlockBuffer(std::string& text) {
-        char* begin = text.data();  // never written: no put area, no putback
+    explicit BlockBuffer(std::string_view text) {
+        char* begin = const_cast<char*>(text.data());  // never written: no put area, no putback
         setg(begin, begin, begin + text.size());
     }
 };
@@ -54,7 +90,7 @@ private:
 
 struct Block {
     std::size_t index = 0;
-    std::string input;
+    InputBytes input;
     std::string output;
     bool last = false;
     // The style in force where the block starts; known once the block before it is scanned.
@@ -70,28 +106,28 @@ public:
     BlockReader(std::istream& stream, std::size_t bytes) : in(stream), blockBytes(bytes) {}
 
     // The next block into `block`; `last` once it reaches the end of the input.
-    void next(std::string& block, bool& last) {
-        block.swap(carry);
-        carry.clear();
+    void next(InputBytes& block, bool& last) {
+        block.assign(carry.view());
+        carry.resize(0);
         while (!ended) {
-            const std::size_t before = block.size();
-            block.resize(before + std::max(blockBytes, before / 2));
-            in.read(&block[before], static_cast<std::streamsize>(block.size() - before));
-            block.resize(before + static_cast<std::size_t>(in.gcount()));
+            const std::size_t before = block.length();
+            const std::size_t wanted = std::max(blockBytes, before / 2);
+            in.read(block.reserve(wanted), static_cast<std::streamsize>(wanted));
+            block.grow(static_cast<std::size_t>(in.gcount()));
             ended = !in;
             // What was read before holds no line feed: it is a carry or an unfinished line.
-            const std::size_t lineEnd = std::string_view(block).substr(before).rfind('\n');
+            const std::size_t lineEnd = block.view().substr(before).rfind('\n');
             if (ended) {
                 break;
             }
             if (lineEnd != std::string_view::npos) {
-                carry.assign(block, before + lineEnd + 1, std::string::npos);
+                carry.assign(block.view().substr(before + lineEnd + 1));
                 block.resize(before + lineEnd + 1);
                 break;
             }
             // A line longer than the block: read on to its end.
         }
-        last = ended && carry.empty();
+        last = ended && carry.length() == 0;
     }
 
     bool failed() const { return in.bad(); }
@@ -99,7 +135,7 @@ public:
 private:
     std::istream& in;
     const std::size_t blockBytes;
-    std::string carry;
+    InputBytes carry;
     bool ended = false;
 };
 
@@ -190,7 +226,7 @@ private:
         bool readAll = false;
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            while (!readAll && blocks.size() < threads) {
+            while (!readAll && blocks.size() < 2 * threads) {
                 std::unique_ptr<Block> block = spareBlock();
                 block->index = nextIndex++;
                 lock.unlock();
@@ -238,7 +274,7 @@ private:
         }
         std::unique_ptr<Block> block = std::move(spare.back());
         spare.pop_back();
-        block->input.clear();
+        block->input.resize(0);
         block->output.clear();
         block->start.reset();
         block->taken = false;
@@ -267,7 +303,7 @@ private:
             std::optional<ElementStyle> end;
             if (passesOn) {
                 lock.unlock();
-                end = styleAfterLastReset(block->input);
+                end = styleAfterLastReset(block->input.view());
                 lock.lock();
                 if (end) {
                     passOn(block->index + 1, *end);
@@ -280,7 +316,7 @@ private:
             const ElementStyle start = *block->start;
             if (passesOn && !end) {
                 lock.unlock();
-                end = styleAfter(block->input, start);
+                end = styleAfter(block->input.view(), start);
                 lock.lock();
                 passOn(block->index + 1, *end);
             }
@@ -295,7 +331,7 @@ private:
 
     static ConversionResult convertBlock(CodeGenerator& generator, Block& block,
                                          const ElementStyle& start) {
-        BlockBuffer source(block.input);
+        BlockBuffer source(block.input.view());
         StringSink sink(block.output);
         std::istream partIn(&source);
         std::ostream partOut(&sink);
