@@ -415,6 +415,7 @@ or standard input when FILE is absent or "-", to plain text, HTML or RTF.
   -j, --jobs=N          convert on N threads, 1 to 256 (default: 1): the input is cut
                         into blocks of 4 MiB at line starts, converted side by side and
                         written in order; the output is the same as with one thread
+                        (RTF and --screen convert on one thread: they need the whole input)
                           chromasift -j 8 -f html -o big.html big.log
   -h, --help            show this help and exit
                           chromasift --help

@@ -346,8 +346,9 @@ std::string HtmlGenerator::getFooter() {
 }
 
 void HtmlGenerator::printBody() {
-    // A fragment pasted into a page must not style the rest of it.
-    if (fragmentMode) {
+    // A fragment pasted into a page must not style the rest of it. A later part of a document
+    // does not start the pre element.
+    if (fragmentMode || !beginsDocument) {
         processClosedRuns();
         return;
     }

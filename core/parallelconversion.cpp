@@ -22,6 +22,8 @@ namespace chromasift {
 
 namespace {
 
+constexpr std::string_view LinkStart = "\x1b]8;";
+
 // Bytes read from the input. Unlike a string's, its storage grows without being filled with
 // zeros first, which for blocks of megabytes costs a tenth of the reading.
 class InputBytes {
@@ -236,6 +238,9 @@ private:
                     return INPUT_FAILED;
                 }
                 readAll = block->last;
+                if (styled && block->input.view().find(LinkStart) != std::string_view::npos) {
+                    return convertRestOnOneThread(std::move(block), reader, out, lock);
+                }
                 if (block->index == 0 || !styled) {
                     block->start = ElementStyle::initial();
                 } else if (carriedStyle && carriedFor == block->index) {
@@ -263,6 +268,48 @@ private:
                 return OUTPUT_FAILED;
             }
             spare.push_back(std::move(block));
+        }
+    }
+
+    // An OSC 8 hyperlink may stay open across lines, and the formats keep it outside the style
+    // (plain output draws none):
+    // from the first block that may hold one, the blocks are converted in order by one generator,
+    // which carries the link from one to the next, on this thread.
+    ConversionResult convertRestOnOneThread(std::unique_ptr<Block> block, BlockReader& reader,
+                                            std::ostream& out, std::unique_lock<std::mutex>& lock) {
+        while (!blocks.empty()) {
+            changed.wait(lock, [this]() { return blocks.front()->done; });
+            const std::unique_ptr<Block> written = std::move(blocks.front());
+            blocks.pop_front();
+            if (written->result != CONVERSION_OK) {
+                return written->result;
+            }
+            out.write(written->output.data(), static_cast<std::streamsize>(written->output.size()));
+            if (!out) {
+                return OUTPUT_FAILED;
+            }
+        }
+        // The block before has passed its end style on before it was converted.
+        const ElementStyle start =
+            block->index == 0 || !styled ? ElementStyle::initial() : carriedStyle.value();
+        lock.unlock();
+        std::unique_ptr<CodeGenerator> generator = makeGenerator();
+        generator->setStartStyle(start);
+        for (;;) {
+            BlockBuffer source(block->input.view());
+            std::istream partIn(&source);
+            generator->setDocumentPart(block->index == 0, block->last);
+            const ConversionResult result = generator->generateStream(partIn, out);
+            if (result != CONVERSION_OK || block->last) {
+                lock.lock();
+                return result;
+            }
+            reader.next(block->input, block->last);
+            ++block->index;
+            if (reader.failed()) {
+                lock.lock();
+                return INPUT_FAILED;
+            }
         }
     }
 

@@ -34,6 +34,12 @@ std::vector<std::pair<std::string, GeneratorMaker>> formats() {
              html->setFragmentCode(true);
              return html;
          }},
+        {"html classes",
+         [] {
+             auto html = std::make_unique<chromasift::HtmlGenerator>();
+             html->setCssClasses(true);
+             return html;
+         }},
         {"html32", [] { return std::make_unique<chromasift::Html32Generator>(); }},
         {"rtf", [] { return std::make_unique<chromasift::RtfGenerator>(); }},
         {"rtf utf-8",
@@ -94,6 +100,8 @@ TEST(ParallelConversion, RunsAndSequencesAcrossSplitPoints) {
          "\x1b[32m" + std::string(5000, 'g') + "\x1b[0m" + std::string(3000, 'x') + "\n\x1b[1mb\n"},
         {"carriage returns and CR LF line ends", "\x1b[31mred\r\nstill\rover\r\n\x1b[4mx\r\n"},
         {"UTF-8 and bytes that are not", "\x1b[31m\xc3\xa9t\xc3\n\xa9\xe2\x9c\x93\n\x1b[0m\xff\n"},
+        {"a hyperlink open across lines",
+         "\x1b]8;;https://example.org/\x1b\\link\nstill link\n\x1b]8;;\x1b\\ plain\n\x1b[1mb\n"},
         {"empty lines only", "\n\n\n"},
         {"empty input", ""},
     };
