@@ -228,7 +228,7 @@ private:
         bool readAll = false;
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            while (!readAll && blocks.size() < 2 * threads) {
+            while (!readAll && blocks.size() < std::size_t{2} * threads) {
                 std::unique_ptr<Block> block = spareBlock();
                 block->index = nextIndex++;
                 lock.unlock();

@@ -22,7 +22,6 @@
 
 namespace {
 
-using chromasift::CodeGenerator;
 using chromasift::GeneratorMaker;
 
 std::vector<std::pair<std::string, GeneratorMaker>> formats() {
