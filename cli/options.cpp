@@ -25,7 +25,7 @@ enum class OptionId {
     Version
 };
 
-// Eleven entries: the fields stand in the order an option is read, not packed for size.
+// The fields stand in the order an option is read, not packed for size.
 // NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
 struct OptionSpec {
     const char* longName;
@@ -47,16 +47,6 @@ constexpr OptionSpec optionTable[] = {
     {"version", OptionId::Version, 'V', false},
     {"screen", OptionId::Screen, '\0', false},
     {"screen-lines", OptionId::Lines, '\0', true},
-    {"output", OptionId::Output, 'o', true},
-    {"format", OptionId::Format, 'f', true},
-    {"title", OptionId::Title, '\0', true},
-    {"font", OptionId::Font, '\0', true},
-    {"font-size", OptionId::FontSize, '\0', true},
-    {"encoding", OptionId::Encoding, '\0', true},
-    {"fragment", OptionId::Fragment, '\0', false},
-    {"page-size", OptionId::PageSize, '\0', true},
-    {"help", OptionId::Help, 'h', false},
-    {"version", OptionId::Version, 'V', false},
     {"css", OptionId::Css, '\0', true},
     {"jobs", OptionId::Jobs, 'j', true},
 };
