@@ -24,7 +24,7 @@ constexpr std::uintptr_t STYLE_DEFAULT = 32;
 
 // Where the editor cannot reserve indicators, numbers from the containers' range
 // (INDICATOR_CONTAINER 8 up to 35 in older components) that the editor leaves alone.
-constexpr ColourIndicators FallbackIndicators{20, 21, 22};
+constexpr ColourIndicators FallbackIndicators{20, 21, 22, 23};
 
 // Auto-colouring looks for an SGR sequence this far into a document.
 constexpr std::size_t AutoColourWindow = std::size_t{64} * 1024;
@@ -152,8 +152,9 @@ void start() {
     }
     colours.started = true;
     int first = 0;
-    if (sendMain(NPPM_ALLOCATEINDICATOR, 3, reinterpret_cast<std::intptr_t>(&first)) != 0) {
-        colours.indicators = ColourIndicators{first, first + 1, first + 2};
+    if (sendMain(NPPM_ALLOCATEINDICATOR, ColourIndicators::count,
+                 reinterpret_cast<std::intptr_t>(&first)) != 0) {
+        colours.indicators = ColourIndicators{first, first + 1, first + 2, first + 3};
     }
     colours.theme = editorTheme();
     colours.automatic = readAutomaticOption();

@@ -1,6 +1,7 @@
 #include "editorcolours.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -96,15 +97,24 @@ std::size_t lineCount(EditorView& view) {
     return static_cast<std::size_t>(view.send(sci::SCI_GETLINECOUNT));
 }
 
+void clearRange(EditorView& view, const ColourIndicators& indicators, std::intptr_t start,
+                std::intptr_t length) {
+    for (const int indicator : indicators.all()) {
+        view.send(sci::SCI_SETINDICATORCURRENT, static_cast<std::uintptr_t>(indicator));
+        view.send(sci::SCI_INDICATORCLEARRANGE, static_cast<std::uintptr_t>(start), length);
+    }
+}
+
 // Fills each indicator's ranges as the runs arrive, one range per stretch of equal value.
 class IndicatorFiller : public RunConsumer {
 public:
     IndicatorFiller(EditorView& view, const ColourIndicators& indicators, std::intptr_t base,
                     const ThemeColours& theme)
         : view(view), base(base), theme(theme), sequence(drawnSequence(theme)) {
-        lanes[0].indicator = indicators.foreground;
-        lanes[1].indicator = indicators.background;
-        lanes[2].indicator = indicators.underline;
+        const auto numbers = indicators.all();
+        for (std::size_t k = 0; k < lanes.size(); ++k) {
+            lanes[k].indicator = numbers[k];
+        }
     }
 
     void run(std::size_t offset, std::size_t, const ElementStyle& style) override {
@@ -130,8 +140,8 @@ private:
 
     // The stretch from `offset` to the next event is drawn as `drawn`.
     void draw(std::size_t offset, const DrawnStyle& drawn) {
-        const int values[3] = {drawn.foreground, drawn.background, drawn.underline};
-        for (int k = 0; k < 3; ++k) {
+        const auto values = drawn.values();
+        for (std::size_t k = 0; k < lanes.size(); ++k) {
             Lane& lane = lanes[k];
             if (values[k] != lane.value) {
                 flush(lane, offset);
@@ -155,7 +165,7 @@ private:
     std::intptr_t base;
     const ThemeColours& theme;
     DrawnStyle sequence;
-    Lane lanes[3];
+    std::array<Lane, ColourIndicators::count> lanes;
     ElementStyle lastStyle = resetStyle();
     DrawnStyle lastDrawn;
 };
@@ -201,8 +211,12 @@ DrawnStyle drawnStyle(const ElementStyle& style, const ThemeColours& theme) {
     } else if (style.isFaint() || !(!reversed && defaultFore)) {
         drawn.foreground = indicatorValue(fore);
     }
+    // The lines are drawn in the text's colour, as terminals draw them.
     if (style.isUnderline()) {
         drawn.underline = indicatorValue(fore);
+    }
+    if (style.isCrossedOut()) {
+        drawn.strike = indicatorValue(fore);
     }
     return drawn;
 }
@@ -224,6 +238,7 @@ void defineIndicators(EditorView& view, const ColourIndicators& indicators) {
     define(indicators.foreground, sci::INDIC_TEXTFORE, false);
     define(indicators.background, sci::INDIC_FULLBOX, true);
     define(indicators.underline, sci::INDIC_PLAIN, false);
+    define(indicators.strike, sci::INDIC_STRIKE, false);
     // An opaque box is the background itself; its outline is drawn in the same colour.
     view.send(sci::SCI_INDICSETALPHA, static_cast<std::uintptr_t>(indicators.background),
               sci::SC_ALPHA_OPAQUE);
@@ -377,12 +392,7 @@ void DocumentColours::colourLines(EditorView& view, std::size_t first, std::size
         const std::intptr_t start = lineStart(view, line);
         const std::intptr_t stop =
             end < coloured.size() ? lineStart(view, end) : view.send(sci::SCI_GETLENGTH);
-        for (const int indicator :
-             {indicators.foreground, indicators.background, indicators.underline}) {
-            view.send(sci::SCI_SETINDICATORCURRENT, static_cast<std::uintptr_t>(indicator));
-            view.send(sci::SCI_INDICATORCLEARRANGE, static_cast<std::uintptr_t>(start),
-                      stop - start);
-        }
+        clearRange(view, indicators, start, stop - start);
         const std::string_view text = documentRange(view, start, stop);
         IndicatorFiller filler(view, indicators, start, theme);
         scanRuns(text, styles[lineStyles[line]], filler);
@@ -407,12 +417,7 @@ void DocumentColours::setTheme(const ThemeColours& colours) {
 }
 
 void DocumentColours::clear(EditorView& view) const {
-    const std::intptr_t length = view.send(sci::SCI_GETLENGTH);
-    for (const int indicator :
-         {indicators.foreground, indicators.background, indicators.underline}) {
-        view.send(sci::SCI_SETINDICATORCURRENT, static_cast<std::uintptr_t>(indicator));
-        view.send(sci::SCI_INDICATORCLEARRANGE, 0, length);
-    }
+    clearRange(view, indicators, 0, view.send(sci::SCI_GETLENGTH));
 }
 
 DocumentColours& ColouredDocuments::add(std::intptr_t document, const ColourIndicators& indicators,

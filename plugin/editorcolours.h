@@ -5,6 +5,7 @@
 // the runs the core's scanner reports become indicator ranges whose value is the colour. Talks to
 // the component only through EditorView, so it runs against a model of it in the unit tests.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -37,6 +38,7 @@ inline constexpr unsigned int SCI_GETRANGEPOINTER = 2643;
 inline constexpr unsigned int SCI_INDICSETFLAGS = 2684;
 
 inline constexpr int INDIC_PLAIN = 0;
+inline constexpr int INDIC_STRIKE = 4;
 inline constexpr int INDIC_FULLBOX = 16;
 inline constexpr int INDIC_TEXTFORE = 17;
 inline constexpr int SC_INDICFLAG_VALUEFORE = 1;
@@ -72,24 +74,31 @@ struct ThemeColours {
     EditorColour background = 0xffffff;
 };
 
-// The three indicator numbers the colouring draws with.
+// The indicator numbers the colouring draws with.
 struct ColourIndicators {
     int foreground;
     int background;
     int underline;
+    int strike;
+
+    static constexpr std::size_t count = 4;
+    // In the order of DrawnStyle::values(), for what is done to every indicator alike.
+    std::array<int, count> all() const { return {foreground, background, underline, strike}; }
 };
 
 // How one stretch of text is drawn: an indicator value (colour | SC_INDICVALUEBIT) for each of
-// the three indicators, 0 where the indicator is not set.
+// the indicators, 0 where the indicator is not set.
 struct DrawnStyle {
     int foreground = 0;
     int background = 0;
     int underline = 0;
+    int strike = 0;
 
-    bool operator==(const DrawnStyle& other) const {
-        return foreground == other.foreground && background == other.background &&
-               underline == other.underline;
+    // In the order of ColourIndicators::all().
+    std::array<int, ColourIndicators::count> values() const {
+        return {foreground, background, underline, strike};
     }
+    bool operator==(const DrawnStyle& other) const { return values() == other.values(); }
     bool operator!=(const DrawnStyle& other) const { return !(*this == other); }
 };
 
@@ -99,8 +108,8 @@ DrawnStyle drawnStyle(const ElementStyle& style, const ThemeColours& theme);
 // The indicator values for an escape sequence's bytes: dim, between text and background.
 DrawnStyle drawnSequence(const ThemeColours& theme);
 
-// Defines the three indicators in one view: text colour, background box drawn under the text,
-// underline, each coloured by the value of its ranges.
+// Defines the indicators in one view: text colour, background box drawn under the text,
+// underline, strikethrough, each coloured by the value of its ranges.
 void defineIndicators(EditorView& view, const ColourIndicators& indicators);
 
 // The colours of one document. Keeps the style in force at every line start it has reached

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,7 @@
 namespace chromasift::plugin {
 namespace {
 
-constexpr ColourIndicators Indicators{20, 21, 22};
+constexpr ColourIndicators Indicators{20, 21, 22, 23};
 constexpr ThemeColours Light{0x000000, 0xffffff};
 constexpr ThemeColours Dark{0xdcdcdc, 0x1e1e1e};
 constexpr int Set = sci::SC_INDICVALUEBIT;
@@ -25,7 +27,7 @@ TEST(DrawnStyle, ColoursOfTheSequencesInForce) {
     struct Case {
         const char* sequences;
         ThemeColours theme;
-        DrawnStyle expected;  // foreground, background, underline
+        DrawnStyle expected;  // foreground, background, underline, strike
     };
     const Case cases[] = {
         {"", Light, {0, 0, 0}},
@@ -38,6 +40,11 @@ TEST(DrawnStyle, ColoursOfTheSequencesInForce) {
         {"\x1b[48;2;250;128;0m", Light, {0, Set | 0x0080fa, 0}},
         {"\x1b[31;4m", Light, {Set | 0x000080, 0, Set | 0x000080}},
         {"\x1b[4m", Dark, {0, 0, Set | 0xdcdcdc}},
+        // Crossed out (SGR 9): the line through the text in the text's colour, as underline.
+        {"\x1b[9m", Dark, {0, 0, 0, Set | 0xdcdcdc}},
+        {"\x1b[9;4;31m", Light, {Set | 0x000080, 0, Set | 0x000080, Set | 0x000080}},
+        {"\x1b[7;9m", Dark, {Set | 0x1e1e1e, Set | 0xdcdcdc, 0, Set | 0x1e1e1e}},
+        {"\x1b[9;4m\x1b[29m", Dark, {0, 0, Set | 0xdcdcdc, 0}},
         // Reverse video of the defaults is the theme's pair swapped, not black on white.
         {"\x1b[7m", Dark, {Set | 0x1e1e1e, Set | 0xdcdcdc, 0}},
         {"\x1b[31;7m", Light, {Set | 0xffffff, Set | 0x000080, 0}},
@@ -53,10 +60,8 @@ TEST(DrawnStyle, ColoursOfTheSequencesInForce) {
         {"\x1b[2;31;22m", Dark, {Set | 0x000080, 0, 0}},
     };
     for (const Case& c : cases) {
-        const DrawnStyle drawn = drawnStyle(styleOf(c.sequences), c.theme);
-        EXPECT_EQ(drawn.foreground, c.expected.foreground) << testing::PrintToString(c.sequences);
-        EXPECT_EQ(drawn.background, c.expected.background) << testing::PrintToString(c.sequences);
-        EXPECT_EQ(drawn.underline, c.expected.underline) << testing::PrintToString(c.sequences);
+        EXPECT_EQ(drawnStyle(styleOf(c.sequences), c.theme).values(), c.expected.values())
+            << testing::PrintToString(c.sequences);
     }
 }
 
@@ -92,23 +97,32 @@ std::vector<DrawnStyle> expectedLook(const std::string& text, const ThemeColours
     return look;
 }
 
+std::string hexValues(const std::array<int, ColourIndicators::count>& values) {
+    std::ostringstream out;
+    out << std::hex;
+    for (const int value : values) {
+        out << ' ' << value;
+    }
+    return out.str();
+}
+
 // Compares the model's indicators with the look of a whole scan, over [from, to).
 void expectLook(ModelEditor& editor, const std::vector<DrawnStyle>& look, std::size_t from,
                 std::size_t to) {
     ASSERT_EQ(editor.text().size(), look.size());
     std::size_t wrong = 0;
     for (std::size_t k = from; k < to && wrong < 5; ++k) {
-        const DrawnStyle actual{editor.valueAt(Indicators.foreground, k),
-                                editor.valueAt(Indicators.background, k),
-                                editor.valueAt(Indicators.underline, k)};
-        if (actual != look[k]) {
+        const auto expected = look[k].values();
+        std::array<int, ColourIndicators::count> actual{};
+        for (std::size_t lane = 0; lane < actual.size(); ++lane) {
+            actual[lane] = editor.valueAt(Indicators.all()[lane], k);
+        }
+        if (actual != expected) {
             ++wrong;
             ADD_FAILURE() << "byte " << k << " ("
-                          << testing::PrintToString(editor.text().substr(k, 12)) << "): foreground "
-                          << std::hex << actual.foreground << " background " << actual.background
-                          << " underline " << actual.underline << ", expected "
-                          << look[k].foreground << " " << look[k].background << " "
-                          << look[k].underline;
+                          << testing::PrintToString(editor.text().substr(k, 12))
+                          << "): foreground, background, underline, strike" << hexValues(actual)
+                          << ", expected" << hexValues(expected);
         }
     }
 }
@@ -160,6 +174,9 @@ TEST(DocumentColours, ScreensInAnyOrderLookAsOneWholeScan) {
         text += "line " + std::to_string(k);
         if (k % 37 == 3) {
             text += " \x1b[38;5;" + std::to_string(k % 256) + "mopens";
+        }
+        if (k % 41 == 5) {
+            text += " \x1b[9mstruck";
         }
         if (k % 53 == 7) {
             text += " \x1b[0mcloses \x1b[7mreversed";
@@ -306,6 +323,7 @@ TEST(Indicators, DefinedAsColouredByTheirValues) {
     EXPECT_EQ(editor.styleOf[Indicators.foreground], sci::INDIC_TEXTFORE);
     EXPECT_EQ(editor.styleOf[Indicators.background], sci::INDIC_FULLBOX);
     EXPECT_EQ(editor.styleOf[Indicators.underline], sci::INDIC_PLAIN);
+    EXPECT_EQ(editor.styleOf[Indicators.strike], sci::INDIC_STRIKE);
 }
 
 }  // namespace
