@@ -97,8 +97,10 @@ constexpr UINT NPPN_FILECLOSED = 1000 + 5;
 constexpr UINT NPPN_BUFFERACTIVATED = 1000 + 10;
 constexpr UINT NPPN_DARKMODECHANGED = 1000 + 27;
 
-// What the host hands out for NPPM_ALLOCATEINDICATOR: text colour, background, underline.
+// What the host hands out for NPPM_ALLOCATEINDICATOR: text colour, background, underline,
+// strikethrough.
 constexpr int FirstIndicator = 12;
+constexpr int IndicatorCount = 4;
 constexpr int IndicatorValueBit = 0x1000000;
 
 struct Host {
@@ -137,7 +139,7 @@ LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
             return static_cast<LRESULT>(host.background);
         case NPPM_ALLOCATEINDICATOR:
             *reinterpret_cast<int*>(lParam) = FirstIndicator;
-            return wParam == 3 ? TRUE : FALSE;
+            return wParam == IndicatorCount ? TRUE : FALSE;
         case NPPM_GETPLUGINSCONFIGDIR:
             std::wcsncpy(reinterpret_cast<wchar_t*>(lParam), host.configFolder.c_str(), wParam);
             return TRUE;
@@ -281,10 +283,11 @@ std::string hex(int value) {
     return text;
 }
 
-// The values of the text colour, background and underline indicators at `position`.
+// The values of the text colour, background, underline and strikethrough indicators at
+// `position`.
 std::string lookAt(HWND view, std::size_t position) {
     std::string look;
-    for (int indicator = FirstIndicator; indicator < FirstIndicator + 3; ++indicator) {
+    for (int indicator = FirstIndicator; indicator < FirstIndicator + IndicatorCount; ++indicator) {
         const auto value =
             static_cast<int>(send(view, SCI_INDICATORVALUEAT, static_cast<WPARAM>(indicator),
                                   static_cast<LPARAM>(position)));
@@ -295,9 +298,11 @@ std::string lookAt(HWND view, std::size_t position) {
 
 constexpr int Unset = -1;
 
-std::string look(int foreground, int background = Unset, int underline = Unset) {
+std::string look(int foreground, int background = Unset, int underline = Unset,
+                 int strike = Unset) {
     const auto value = [](int colour) { return colour < 0 ? 0 : colour | IndicatorValueBit; };
-    return hex(value(foreground)) + " " + hex(value(background)) + " " + hex(value(underline));
+    return hex(value(foreground)) + " " + hex(value(background)) + " " + hex(value(underline)) +
+           " " + hex(value(strike));
 }
 
 // Checks the look of the first character of `what`, found after `after` in the document.
@@ -361,14 +366,21 @@ Picture paint(HWND view) {
     return picture;
 }
 
+// The rows of a line a check looks at: all of them, or the middle third, where a strikethrough
+// is drawn and neither an underline nor most of a glyph's height is.
+enum class Rows { WholeLine, MiddleThird };
+
 // How many pixels of the (one-byte) character at `position` are painted in `colour`.
-int pixelsOf(const Picture& picture, HWND view, std::size_t position, COLORREF colour) {
+int pixelsOf(const Picture& picture, HWND view, std::size_t position, COLORREF colour,
+             Rows rows = Rows::WholeLine) {
     const auto left = static_cast<LONG>(send(view, SCI_POINTXFROMPOSITION, 0, position));
     const auto right = static_cast<LONG>(send(view, SCI_POINTXFROMPOSITION, 0, position + 1));
-    const auto top = static_cast<LONG>(send(view, SCI_POINTYFROMPOSITION, 0, position));
+    const auto lineTop = static_cast<LONG>(send(view, SCI_POINTYFROMPOSITION, 0, position));
     const auto height = static_cast<LONG>(send(view, SCI_TEXTHEIGHT, 0));
+    const LONG top = rows == Rows::WholeLine ? lineTop : lineTop + height / 3;
+    const LONG bottom = rows == Rows::WholeLine ? lineTop + height : lineTop + 2 * height / 3;
     int count = 0;
-    for (LONG y = std::max(top, 0L); y < std::min(top + height, picture.height); ++y) {
+    for (LONG y = std::max(top, 0L); y < std::min(bottom, picture.height); ++y) {
         for (LONG x = std::max(left, 0L); x < std::min(right, picture.width); ++x) {
             count += picture.at(x, y) == colour ? 1 : 0;
         }
@@ -377,11 +389,11 @@ int pixelsOf(const Picture& picture, HWND view, std::size_t position, COLORREF c
 }
 
 void checkPainted(HWND view, const std::string& what, const std::string& after, COLORREF colour,
-                  const std::string& name) {
+                  const std::string& name, Rows rows = Rows::WholeLine) {
     const Picture picture = paint(view);
     const std::string text = documentText(view);
     const std::size_t position = text.find(what, text.find(after));
-    const int count = pixelsOf(picture, view, position, colour);
+    const int count = pixelsOf(picture, view, position, colour, rows);
     check(count > 0, printable(what) + " has no pixel in " + name);
 }
 
@@ -446,6 +458,18 @@ void colourCases() {
         send(view, SCI_UNDO);
         paint(view);
         checkLook(view, "5 |", "error: ", look(Unset));
+        // Crossed out (SGR 9 ... 29): the line through the text in its colour, even through a
+        // space, which has no glyph of its own to paint; "kept" is no longer crossed out.
+        send(view, SCI_INSERTTEXT, line,
+             reinterpret_cast<LPARAM>("\x1b[31;9mstruck out \x1b[29mkept\x1b[m\n"));
+        paint(view);
+        checkLook(view, "struck", "", look(Red, Unset, Unset, Red));
+        checkLook(view, "kept", "", look(Red));
+        checkPainted(view, " out", "struck", RGB(0x80, 0, 0), "the red strikethrough",
+                     Rows::MiddleThird);
+        send(view, SCI_UNDO);
+        paint(view);
+        checkEqual(documentText(view), gcc, "the text after undo");
     });
     runCase("each document keeps its own setting", [&] {
         const LPARAM other = send(view, SCI_CREATEDOCUMENT);
