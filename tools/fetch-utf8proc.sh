@@ -6,13 +6,14 @@
 # Usage: fetch-utf8proc.sh [--check] [CACHE]   (default /var/cache/chromasift); prints the source
 # folder. With --check it only tells whether the source is there.
 set -euo pipefail
+# shellcheck source=tools/deb-src.sh
+source "$(dirname "$0")/deb-src.sh"
 check=false
 if [[ "${1:-}" == "--check" ]]; then
     check=true
     shift
 fi
 cache=${1:-/var/cache/chromasift}
-source_list=/etc/apt/sources.list.d/chromasift-deb-src.sources
 
 found() {
     local file
@@ -28,15 +29,7 @@ if $check; then
     exit 1
 fi
 
-if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources; then
-    debian_sources=$(grep -ls '^URIs:.*debian' /etc/apt/sources.list.d/*.sources | head -n 1 || true)
-    if [[ -z "$debian_sources" ]]; then
-        echo "fetch-utf8proc: no Debian .sources file in /etc/apt/sources.list.d" >&2
-        exit 1
-    fi
-    sed 's/^Types:.*/Types: deb-src/' "$debian_sources" >"$source_list"
-    apt-get update -qq
-fi
+ensure_deb_src fetch-utf8proc
 
 mkdir -p "$cache/utf8proc"
 cd "$cache/utf8proc"
