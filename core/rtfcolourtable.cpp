@@ -79,16 +79,21 @@ bool RtfColourTable::isDefaultBackground(const ElementStyle& style) {
            style.getBgColour() == palette::defaultBackground();
 }
 
+std::string colourTableEntry(const StyleColour& colour) {
+    std::string out = "\\red";
+    out += colour.getRed(RTF);
+    out += "\\green";
+    out += colour.getGreen(RTF);
+    out += "\\blue";
+    out += colour.getBlue(RTF);
+    out += ';';
+    return out;
+}
+
 std::string RtfColourTable::text() const {
     std::string out = "{\\colortbl;";
     for (const StyleColour& colour : entries) {
-        out += "\\red";
-        out += colour.getRed(RTF);
-        out += "\\green";
-        out += colour.getGreen(RTF);
-        out += "\\blue";
-        out += colour.getBlue(RTF);
-        out += ';';
+        out += colourTableEntry(colour);
     }
     out += '}';
     return out;

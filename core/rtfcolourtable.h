@@ -16,6 +16,9 @@
 
 namespace chromasift {
 
+// One entry of an RTF colour table: \redR\greenG\blueB; with the components in decimal.
+std::string colourTableEntry(const StyleColour& colour);
+
 // Entry 0 is the reader's default colour, 1 to 8 the basic colours. A table that collects the
 // document's colours adds each colour at its first use; a palette table holds the 256-colour
 // palette after them, for an input read only once, and gives any other colour its nearest entry.

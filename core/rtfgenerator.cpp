@@ -271,14 +271,7 @@ void RtfGenerator::setPageSize(const std::string& name) {
 }
 
 std::string RtfGenerator::getAttributes(const StyleColour& colour) const {
-    std::string out = "\\red";
-    out += colour.getRed(RTF);
-    out += "\\green";
-    out += colour.getGreen(RTF);
-    out += "\\blue";
-    out += colour.getBlue(RTF);
-    out += ';';
-    return out;
+    return colourTableEntry(colour);
 }
 
 std::string RtfGenerator::getHeader() {
