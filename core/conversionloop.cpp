@@ -2,6 +2,7 @@
 // generator, through GeneratorOutput, is the scanner's consumer; in screen mode a Screen stands
 // between the two.
 #include <array>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,32 @@
 #include "stringtools.h"
 
 namespace chromasift {
+
+namespace {
+
+// Feeds `scan` every complete line buffered in one go: no sequence runs past a line feed. Only
+// the last line of an input that does not end in a line feed comes on its own, followed by
+// `endLastLine`. Once the output has failed (a full disk, a closed pipe) nothing more can be
+// written, and reading on would keep an endless input going.
+template <class Scan, class EndLastLine>
+void readLines(LineReader& reader, const std::ostream& out, Scan&& scan,
+               EndLastLine&& endLastLine) {
+    std::string_view line;
+    while (!out.fail()) {
+        const std::string_view block = reader.takeCompleteLines();
+        if (!block.empty()) {
+            scan(block);
+            continue;
+        }
+        if (!reader.next(line)) {
+            break;
+        }
+        scan(line);
+        endLastLine();
+    }
+}
+
+}  // namespace
 
 std::array<std::string, 256> CodeGenerator::maskTexts() {
     std::array<std::string, 256> texts;
@@ -76,23 +103,9 @@ void CodeGenerator::convertLines(MaskTable&& masks) {
         output.append(getOpenTag());
     }
     opensStartRun = false;
-    // Every complete line buffered converts in one go: no sequence runs past a line feed. Only
-    // the last line of an input that does not end in a line feed comes on its own.
-    std::string_view line;
-    // Once the output has failed (a full disk, a closed pipe) nothing more can be written, and
-    // reading on would keep an endless input going.
-    while (!outStream->fail()) {
-        const std::string_view block = reader.takeCompleteLines();
-        if (!block.empty()) {
-            scanner.scan(block);
-            continue;
-        }
-        if (!reader.next(line)) {
-            break;
-        }
-        scanner.scan(line);
-        output.append(lineBreak);
-    }
+    readLines(
+        reader, *outStream, [&scanner](std::string_view text) { scanner.scan(text); },
+        [&output, this] { output.append(lineBreak); });
     output.flush();
     currentStyle = scanner.style();
     outStream->flush();
@@ -114,20 +127,10 @@ void CodeGenerator::convertScreen(MaskTable&& masks) {
     options.interpretsSgr = false;
     options.remembersTransitions = false;
     Scanner<ScreenEvents> scanner(currentStyle, options, screen, !plainOutput);
-    std::string_view line;
-    while (!outStream->fail()) {
-        const std::string_view block = reader.takeCompleteLines();
-        if (!block.empty()) {
-            scanner.scan(block);
-            continue;
-        }
-        if (!reader.next(line)) {
-            break;
-        }
-        scanner.scan(line);
-        // The end of input ends its last line as a line feed would.
-        screen.control('\n');
-    }
+    // The end of input ends its last line as a line feed would.
+    readLines(
+        reader, *outStream, [&scanner](std::string_view text) { scanner.scan(text); },
+        [&screen] { screen.control('\n'); });
     screen.finish();
     output.flush();
     currentStyle = lines.style();
