@@ -47,10 +47,7 @@ inline std::string switchLink(bool& open, std::string_view uri) {
         if (const char* entity = entityFor(c)) {
             out += entity;
         } else if (c <= ' ' || c == 0x7f) {
-            constexpr char digits[] = "0123456789ABCDEF";
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 0x0f];
+            appendPercentEncoded(out, c);
         } else {
             out += byte;
         }

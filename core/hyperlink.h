@@ -3,6 +3,7 @@
 #define CHROMASIFT_HYPERLINK_H
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace chromasift {
@@ -27,6 +28,15 @@ inline bool isLinkable(std::string_view uri) {
         }
     }
     return false;
+}
+
+// Appends byte `c` of an address as "%XX" (RFC 3986 2.1), for the bytes a format cannot write as
+// they are.
+inline void appendPercentEncoded(std::string& out, unsigned char c) {
+    constexpr char digits[] = "0123456789ABCDEF";
+    out += '%';
+    out += digits[c >> 4];
+    out += digits[c & 0x0f];
 }
 
 }  // namespace chromasift

@@ -396,10 +396,7 @@ std::string RtfGenerator::linkMarkup(const std::string& uri) {
             out += '\\';
             out += byte;
         } else if (c <= ' ' || c == '"' || c >= 0x7f) {
-            constexpr char digits[] = "0123456789ABCDEF";
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 0x0f];
+            appendPercentEncoded(out, c);
         } else {
             out += byte;
         }
