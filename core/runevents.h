@@ -13,8 +13,20 @@
 
 namespace chromasift {
 
+// The events these consumers let pass: they keep no markup, move no cursor and follow no link.
+class StyleOnlyEvents {
+public:
+    static constexpr bool mayForgoTransitions = true;
+    void controlSequence(std::string_view, unsigned char) {}
+    void escapeSequence(unsigned char) {}
+    void describe(const ElementStyle&, std::string&, std::string&) {}
+    void markup(std::string_view) {}
+    void markupFixed(const char*, std::size_t) {}
+    void hyperlink(std::string_view) {}
+};
+
 // Passes runs and removed spans on to a RunConsumer.
-class RunEvents {
+class RunEvents : public StyleOnlyEvents {
 public:
     RunEvents(RunConsumer& receiver, const ElementStyle& start)
         : consumer(receiver), style(start) {}
@@ -26,15 +38,8 @@ public:
         }
         return stop;
     }
-    static constexpr bool mayForgoTransitions = true;
     void removed(std::size_t offset, std::size_t length) { consumer.removed(offset, length); }
     void styleChanged(const ElementStyle& next) { style = next; }
-    void controlSequence(std::string_view, unsigned char) {}
-    void escapeSequence(unsigned char) {}
-    void describe(const ElementStyle&, std::string&, std::string&) {}
-    void markup(std::string_view) {}
-    void markupFixed(const char*, std::size_t) {}
-    void hyperlink(std::string_view) {}
 
 private:
     RunConsumer& consumer;
@@ -42,20 +47,13 @@ private:
 };
 
 // Takes the text without a look at it: only the style matters.
-class StyleEvents {
+class StyleEvents : public StyleOnlyEvents {
 public:
     std::size_t text(const char* bytes, std::size_t from, std::size_t length) {
         return EscapeStops().next(bytes, from, length);
     }
-    static constexpr bool mayForgoTransitions = true;
     void removed(std::size_t, std::size_t) {}
     void styleChanged(const ElementStyle&) {}
-    void controlSequence(std::string_view, unsigned char) {}
-    void escapeSequence(unsigned char) {}
-    void describe(const ElementStyle&, std::string&, std::string&) {}
-    void markup(std::string_view) {}
-    void markupFixed(const char*, std::size_t) {}
-    void hyperlink(std::string_view) {}
 };
 
 }  // namespace chromasift
