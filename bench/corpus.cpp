@@ -250,6 +250,191 @@ std::string makeCorpus(std::size_t bytes, std::uint64_t seed) {
     return out.str();
 }
 
+namespace {
+
+// The digit-heavy log: every line starts with a timestamp and a level, and most of what follows
+// is numbers, many of them coloured.
+class DigitWriter {
+public:
+    DigitWriter(std::ostream& sink, std::uint64_t seed) : out(sink), random(seed) {}
+
+    std::size_t written() const { return total; }
+
+    void line() {
+        timestamp();
+        switch (random.below(6)) {
+            case 0:
+            case 1:
+                transfer();
+                break;
+            case 2:
+                testCounts();
+                break;
+            case 3:
+                retry();
+                break;
+            case 4:
+                memory();
+                break;
+            default:
+                exitStatus();
+                break;
+        }
+        put("\n");
+    }
+
+private:
+    void put(std::string_view text) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        total += text.size();
+    }
+    void number(std::size_t bound) { put(std::to_string(random.below(bound))); }
+    // `digits` digits, with leading zeros.
+    void fixed(std::size_t value, int digits) {
+        const std::string text = std::to_string(value);
+        const auto width = static_cast<std::size_t>(digits);
+        if (text.size() < width) {
+            put(std::string(width - text.size(), '0'));
+        }
+        put(text);
+    }
+    void decimal(std::size_t bound, int places) {
+        number(bound);
+        put(".");
+        std::size_t scale = 1;
+        for (int k = 0; k < places; ++k) {
+            scale *= 10;
+        }
+        fixed(random.below(scale), places);
+    }
+
+    // "2026-03-14 09:26:53.589 " in bright black, the clock moving on a few milliseconds a line.
+    void timestamp() {
+        static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        milliseconds += 1 + random.below(40);
+        while (milliseconds >= DayMilliseconds) {
+            milliseconds -= DayMilliseconds;
+            if (++day > monthDays[month]) {
+                day = 1;
+                month = (month + 1) % 12;
+            }
+        }
+        put("\x1b[90m2026-");
+        fixed(static_cast<std::size_t>(month + 1), 2);
+        put("-");
+        fixed(static_cast<std::size_t>(day), 2);
+        put(" ");
+        fixed(milliseconds / 3600000, 2);
+        put(":");
+        fixed(milliseconds / 60000 % 60, 2);
+        put(":");
+        fixed(milliseconds / 1000 % 60, 2);
+        put(".");
+        fixed(milliseconds % 1000, 3);
+        put("\x1b[0m ");
+    }
+
+    void level(std::string_view colour, std::string_view name) {
+        put("\x1b[");
+        put(colour);
+        put("m");
+        put(name);
+        put("\x1b[0m ");
+    }
+
+    void worker() {
+        put("\x1b[36mworker-");
+        fixed(random.below(32), 2);
+        put("\x1b[0m ");
+    }
+
+    void transfer() {
+        level("32", "INFO ");
+        worker();
+        put(random.below(2) ? "fetched \x1b[1m" : "wrote \x1b[1m");
+        number(100000000);
+        put("\x1b[0m bytes in \x1b[33m");
+        decimal(5000, 3);
+        put("\x1b[0m ms (");
+        decimal(1000000, 1);
+        put(" KiB/s)");
+    }
+
+    void testCounts() {
+        level("32", "INFO ");
+        put("tests: \x1b[32m");
+        number(20000);
+        put(" passed\x1b[0m, \x1b[31m");
+        number(20);
+        put(" failed\x1b[0m, \x1b[33m");
+        number(200);
+        put(" skipped\x1b[0m of ");
+        number(20000);
+        put(" in ");
+        decimal(1000, 2);
+        put(" s");
+    }
+
+    void retry() {
+        level("33", "WARN ");
+        worker();
+        put("retry ");
+        number(5);
+        put("/5 after ");
+        number(1000);
+        put(" ms, queue ");
+        number(10000);
+    }
+
+    void memory() {
+        level("34", "DEBUG");
+        put("rss \x1b[1;35m");
+        number(2000000000);
+        put("\x1b[0m, heap ");
+        number(1000000000);
+        put(", ");
+        number(100000);
+        put(" objects, gc ");
+        decimal(100, 3);
+        put(" ms");
+    }
+
+    void exitStatus() {
+        level("31", "ERROR");
+        worker();
+        put("exit code \x1b[1;31m");
+        number(256);
+        put("\x1b[0m after ");
+        decimal(10000, 3);
+        put(" s, pid ");
+        number(100000);
+    }
+
+    static constexpr std::size_t DayMilliseconds = std::size_t{24} * 3600 * 1000;
+
+    std::ostream& out;
+    Random random;
+    std::size_t total = 0;
+    int month = 2;
+    int day = 14;
+    std::size_t milliseconds = std::size_t{9} * 3600 * 1000;
+};
+
+}  // namespace
+
+void writeDigitCorpus(std::ostream& out, std::size_t bytes, std::uint64_t seed) {
+    DigitWriter writer(out, seed);
+    while (writer.written() < bytes) {
+        writer.line();
+    }
+}
+
+std::string makeDigitCorpus(std::size_t bytes, std::uint64_t seed) {
+    std::ostringstream out;
+    writeDigitCorpus(out, bytes, seed);
+    return out.str();
+}
+
 void writeLongLine(std::ostream& out, std::size_t bytes, std::uint64_t seed) {
     Writer writer(out, seed);
     while (writer.written() < bytes) {

@@ -16,6 +16,13 @@ void writeCorpus(std::ostream& out, std::size_t bytes, std::uint64_t seed = 1);
 
 std::string makeCorpus(std::size_t bytes, std::uint64_t seed = 1);
 
+// Writes about `bytes` bytes of a digit-heavy log: timestamped lines (a date, a time to the
+// millisecond, a level in colour) reporting sizes, durations, rates and test counts, the numbers
+// in colour as build and test tools print them. Deterministic like writeCorpus().
+void writeDigitCorpus(std::ostream& out, std::size_t bytes, std::uint64_t seed = 1);
+
+std::string makeDigitCorpus(std::size_t bytes, std::uint64_t seed = 1);
+
 // One line of `bytes` bytes without a line feed: coloured words, no line end anywhere.
 void writeLongLine(std::ostream& out, std::size_t bytes, std::uint64_t seed = 1);
 

@@ -1,5 +1,6 @@
 // Writes the benchmark corpus to standard output.
-//   chromasift-corpus [--size=MB] [--long-line=MB] [--seed=N]
+//   chromasift-corpus [--size=MB] [--digits] [--long-line=MB] [--seed=N]
+// --digits writes the digit-heavy log (timestamps, sizes, counts) instead of the mixed corpus.
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -10,6 +11,7 @@
 int main(int argc, char** argv) {
     std::size_t megabytes = 100;
     bool longLine = false;
+    bool digits = false;
     std::uint64_t seed = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -19,10 +21,13 @@ int main(int argc, char** argv) {
         } else if (argument.rfind("--long-line=", 0) == 0) {
             megabytes = std::stoul(value());
             longLine = true;
+        } else if (argument == "--digits") {
+            digits = true;
         } else if (argument.rfind("--seed=", 0) == 0) {
             seed = std::stoull(value());
         } else {
-            std::cerr << "usage: chromasift-corpus [--size=MB] [--long-line=MB] [--seed=N]\n";
+            std::cerr << "usage: chromasift-corpus [--size=MB] [--digits] [--long-line=MB] "
+                         "[--seed=N]\n";
             return 2;
         }
     }
@@ -30,6 +35,8 @@ int main(int argc, char** argv) {
     const std::size_t bytes = megabytes * 1000 * 1000;
     if (longLine) {
         chromasift::bench::writeLongLine(std::cout, bytes, seed);
+    } else if (digits) {
+        chromasift::bench::writeDigitCorpus(std::cout, bytes, seed);
     } else {
         chromasift::bench::writeCorpus(std::cout, bytes, seed);
     }

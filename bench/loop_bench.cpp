@@ -27,6 +27,13 @@ const std::string& corpus() {
     return text;
 }
 
+// The digit-heavy log: timestamps, sizes and counts, many of them coloured.
+const std::string& digits() {
+    static const std::string text =
+        chromasift::bench::makeDigitCorpus(std::size_t{8} * 1000 * 1000);
+    return text;
+}
+
 // Text without a single escape sequence: the loop's floor.
 const std::string& plainText() {
     static const std::string text = [] {
@@ -87,9 +94,9 @@ int main(int argc, char** argv) {
         bool seekable;
         const std::string& (*input)();
     };
-    // corpusTextInterpreted is the text generator with the SGR interpreter on, which the tool
-    // does not use. The inputs seek as a file does, but corpusRtfPipe's: RTF then takes its colour
-    // table without a first pass.
+    // digits* run the digit-heavy log. corpusTextInterpreted is the text generator with the SGR
+    // interpreter on, which the tool does not use. The inputs seek as a file does, but
+    // corpusRtfPipe's: RTF then takes its colour table without a first pass.
     const Case cases[] = {
         {"corpusStrip", Kind::Strip, true, corpus},
         {"corpusTextInterpreted", Kind::Text, true, corpus},
@@ -97,6 +104,9 @@ int main(int argc, char** argv) {
         {"corpusRtf", Kind::Rtf, true, corpus},
         {"corpusRtfPipe", Kind::Rtf, false, corpus},
         {"corpusHtml32", Kind::Html32, true, corpus},
+        {"digitsStrip", Kind::Strip, true, digits},
+        {"digitsHtml", Kind::Html, true, digits},
+        {"digitsRtf", Kind::Rtf, true, digits},
         {"plainStrip", Kind::Strip, true, plainText},
         {"plainHtml", Kind::Html, true, plainText},
         {"plainRtf", Kind::Rtf, true, plainText},
