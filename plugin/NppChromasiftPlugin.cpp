@@ -355,6 +355,48 @@ std::string_view lineEnd(WindowHandle view) {
     }
 }
 
+// Appends to `out` the escape sequences between two ranges of a selection that decide the style
+// and the link in force where the later range starts, so that it goes on as the document shows
+// it. The scan starts at the earlier range, so that a sequence its end cuts is seen whole and
+// left out, and runs to the end of the later range's first line, so that one its start cuts is
+// left out too. A reset (ESC [ m, ESC [ 0 m) leads to the same style from every style, so only
+// the sequences from the last one on count; of the links, only the last OSC 8 sequence.
+void appendSequencesBetween(std::string_view document, const Range& earlier, std::size_t later,
+                            std::string& out) {
+    class Collector final : public RunConsumer {
+    public:
+        Collector(std::string_view scannedText, std::size_t fromOffset, std::size_t toOffset)
+            : scanned(scannedText), from(fromOffset), to(toOffset) {}
+        void run(std::size_t, std::size_t, const ElementStyle&) override {}
+        void removed(std::size_t offset, std::size_t length) override {
+            if (offset < from || offset + length > to) {
+                return;
+            }
+            const std::string_view sequence = scanned.substr(offset, length);
+            if (sequence.rfind("\x1b]8;", 0) == 0) {
+                link = sequence;
+            } else if (sequence == "\x1b[m" || sequence == "\x1b[0m") {
+                sinceReset.assign(sequence);
+            } else {
+                sinceReset.append(sequence);
+            }
+        }
+        std::string_view link;
+        std::string sinceReset;
+
+    private:
+        std::string_view scanned;
+        std::size_t from;
+        std::size_t to;
+    };
+    const std::size_t lineEnd = std::min(document.find('\n', later), document.size());
+    const std::string_view scanned = document.substr(earlier.start, lineEnd - earlier.start);
+    Collector collector(scanned, earlier.end - earlier.start, later - earlier.start);
+    scanRuns(scanned, ElementStyle::initial(), collector);
+    out.append(collector.link);
+    out.append(collector.sinceReset);
+}
+
 // What is copied: the selected text in UTF-8 and the style in force where it starts.
 struct Selection {
     std::string text;
@@ -385,11 +427,12 @@ std::optional<Selection> readSelection(WindowHandle view) {
     selection.startStyle =
         styleAfter(document.substr(0, ranges.front().start), ElementStyle::initial());
     const std::string_view separator = lineEnd(view);
-    for (const Range& range : ranges) {
-        if (&range != &ranges.front()) {
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        if (k > 0) {
             selection.text += separator;
+            appendSequencesBetween(document, ranges[k - 1], ranges[k].start, selection.text);
         }
-        selection.text += document.substr(range.start, range.end - range.start);
+        selection.text += document.substr(ranges[k].start, ranges[k].end - ranges[k].start);
     }
     if (!isUtf8(view)) {
         // The escape sequences are ASCII in every ANSI code page, so they survive the conversion.

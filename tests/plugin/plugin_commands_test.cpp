@@ -734,6 +734,22 @@ INSTANTIATE_TEST_SUITE_P(
                  u"plain\r\nsecond",
                  "plain",
                  {"plain\\line\nsecond}\n"}},
+        // The later range starts after the reset and ESC[32m between the two: green, not
+        // the bold red the earlier one ends in.
+        CopyCase{"EachRangeStartsInTheStyleInForceThere",
+                 {{at("red text"), at(" text")}, {at("green"), at("\x1b[0m line")}},
+                 0,
+                 u"red\r\ngreen",
+                 BoldRed,
+                 {"{\\cf3{green}}"}},
+        // A range whose start cuts a sequence: its first bytes between the ranges are left out,
+        // so that they do not join the range's text into a sequence again.
+        CopyCase{"SequencesCutByARangeAreLeftOut",
+                 {{0, at(" \x1b[1;31m")}, {at("1;31m"), at(" after")}},
+                 0,
+                 u"plain\r\n1;31mbold red text",
+                 "plain",
+                 {"plain\\line\n{1};{3}{1}mbold red text}"}},
         CopyCase{"LineFeedDocument",
                  {{at("after"), at("after") + 5}, {at("second"), at("second") + 6}},
                  2,
