@@ -320,7 +320,7 @@ private:
             }
         }
         put("\x1b[90m2026-");
-        fixed(static_cast<std::size_t>(month + 1), 2);
+        fixed(static_cast<std::size_t>(month) + 1, 2);
         put("-");
         fixed(static_cast<std::size_t>(day), 2);
         put(" ");

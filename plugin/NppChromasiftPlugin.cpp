@@ -389,8 +389,8 @@ void appendSequencesBetween(std::string_view document, const Range& earlier, std
         std::size_t from;
         std::size_t to;
     };
-    const std::size_t lineEnd = std::min(document.find('\n', later), document.size());
-    const std::string_view scanned = document.substr(earlier.start, lineEnd - earlier.start);
+    const std::size_t scanEnd = std::min(document.find('\n', later), document.size());
+    const std::string_view scanned = document.substr(earlier.start, scanEnd - earlier.start);
     Collector collector(scanned, earlier.end - earlier.start, later - earlier.start);
     scanRuns(scanned, ElementStyle::initial(), collector);
     out.append(collector.link);
