@@ -34,6 +34,7 @@ CodeGenerator::CodeGenerator(OutputType type)
       fontName("Courier New"),
       fontSizeText("10pt"),
       currentStyle(ElementStyle::initial()),
+      defaultColours(palette::lightDefaults()),
       outputType(type) {}
 
 CodeGenerator::~CodeGenerator() = default;
@@ -78,6 +79,15 @@ bool CodeGenerator::getFragmentCode() const {
 
 void CodeGenerator::setPlainOutput(bool on) {
     plainOutput = on;
+}
+
+void CodeGenerator::setTheme(Theme chosen) {
+    theme = chosen;
+    defaultColours = theme == Theme::Dark ? palette::darkDefaults() : palette::lightDefaults();
+}
+
+Theme CodeGenerator::getTheme() const {
+    return theme;
 }
 
 void CodeGenerator::setStartStyle(const ElementStyle& style) {

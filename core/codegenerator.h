@@ -18,6 +18,10 @@ class MaskTable;
 template <class Stops>
 class GeneratorOutput;
 
+// The colours a document draws the terminal's default colours in: black on white, or light grey
+// on a near-black page. Colours a sequence chose are drawn as they are in both.
+enum class Theme { Light, Dark };
+
 // Abstract base of every output generator: settings, entry points, and the scanning loop that
 // strips escape sequences, interprets SGR and asks the generator for markup around style changes.
 class CodeGenerator {
@@ -55,6 +59,9 @@ public:
     void setFragmentCode(bool on);
     bool getFragmentCode() const;
     void setPlainOutput(bool on);
+    // Light by default.
+    void setTheme(Theme theme);
+    Theme getTheme() const;
     // The style the next conversion starts in, ElementStyle::initial() for a new generator: a
     // selection converted on its own starts in the style in force where it begins (see
     // styleAfter()). Unless the style is a reset, the body opens a run in it first.
@@ -120,6 +127,8 @@ protected:
     std::string fontName;
     std::string fontSizeText;
     ElementStyle currentStyle;
+    // The theme's colours for the terminal's default ones (see ElementStyle::drawnFgColour()).
+    DefaultColours defaultColours;
     OutputType outputType;
     bool plainOutput = false;
     // Set by setStartStyle(): the body opens the run of currentStyle before the text.
@@ -147,6 +156,7 @@ private:
 
     bool styleCache = true;
     std::size_t screenLines = 0;
+    Theme theme = Theme::Light;
 };
 
 }  // namespace chromasift

@@ -31,20 +31,42 @@ void ElementStyle::setReset(bool on) {
     bgColour = palette::defaultBackground();
     fgColourID = 0;
     bgColourID = -1;
+    defaultFg = true;
+    defaultBg = true;
     // Colours are black on white now, so a later negative-image code must swap them again.
     negativeImage = false;
 }
 
-StyleColour ElementStyle::shownFgColour() const {
-    if (!faint) {
-        return fgColour;
-    }
-    const auto mix = [](int foreground, int background) { return (foreground + background) / 2; };
+namespace {
+
+// Faint text: halfway toward the background, per component in integer arithmetic.
+StyleColour faintMix(const StyleColour& foreground, const StyleColour& background) {
+    const auto mix = [](int fore, int back) { return (fore + back) / 2; };
     StyleColour shown;
-    shown.setComponents(mix(fgColour.redValue(), bgColour.redValue()),
-                        mix(fgColour.greenValue(), bgColour.greenValue()),
-                        mix(fgColour.blueValue(), bgColour.blueValue()));
+    shown.setComponents(mix(foreground.redValue(), background.redValue()),
+                        mix(foreground.greenValue(), background.greenValue()),
+                        mix(foreground.blueValue(), background.blueValue()));
     return shown;
+}
+
+}  // namespace
+
+StyleColour ElementStyle::shownFgColour() const {
+    return faint ? faintMix(fgColour, bgColour) : fgColour;
+}
+
+StyleColour ElementStyle::drawnBgColour(const DefaultColours& defaults) const {
+    if (!defaultBg) {
+        return bgColour;
+    }
+    // Under the negative image the background shows the default foreground.
+    return negativeImage ? defaults.foreground : defaults.background;
+}
+
+StyleColour ElementStyle::drawnFgColour(const DefaultColours& defaults) const {
+    const StyleColour& foreground =
+        !defaultFg ? fgColour : negativeImage ? defaults.background : defaults.foreground;
+    return faint ? faintMix(foreground, drawnBgColour(defaults)) : foreground;
 }
 
 void ElementStyle::imageMode(bool on) {
@@ -54,6 +76,7 @@ void ElementStyle::imageMode(bool on) {
     // The ids go with their colours: RTF writes a run's colours by them.
     std::swap(fgColour, bgColour);
     std::swap(fgColourID, bgColourID);
+    std::swap(defaultFg, defaultBg);
     negativeImage = on;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "palette.h"
 #include "stylecolour.h"
 
 namespace chromasift {
@@ -46,10 +47,36 @@ public:
     // The foreground as it is drawn: faint text is mixed halfway toward the background.
     StyleColour shownFgColour() const;
     StyleColour getBgColour() const { return bgColour; }
-    void setFgColour(const StyleColour& colour) { fgColour = colour; }
-    void setBgColour(const StyleColour& colour) { bgColour = colour; }
-    void setFgColour(const std::string& colour) { fgColour.setRGB(colour); }
-    void setBgColour(const std::string& colour) { bgColour.setRGB(colour); }
+    // The colours as drawn where the terminal's default ones are `defaults`: a colour that is a
+    // default stands for the theme's, faint text is mixed halfway toward the background drawn.
+    // With black on white, the colours of a reset, they are shownFgColour() and getBgColour().
+    StyleColour drawnFgColour(const DefaultColours& defaults) const;
+    StyleColour drawnBgColour(const DefaultColours& defaults) const;
+    // An explicit colour: the default flag of its side goes off.
+    void setFgColour(const StyleColour& colour) {
+        fgColour = colour;
+        defaultFg = false;
+    }
+    void setBgColour(const StyleColour& colour) {
+        bgColour = colour;
+        defaultBg = false;
+    }
+    void setFgColour(const std::string& colour) {
+        fgColour.setRGB(colour);
+        defaultFg = false;
+    }
+    void setBgColour(const std::string& colour) {
+        bgColour.setRGB(colour);
+        defaultBg = false;
+    }
+    // Whether the foreground (background) shown is one of the terminal's default colours rather
+    // than one a code chose, though it may be equal to one (30 is black as the default is): the
+    // default foreground, or under the negative image the default background. Set by a reset and
+    // by 39 and 49, swapped with the colours by the negative image.
+    bool isDefaultFg() const { return defaultFg; }
+    bool isDefaultBg() const { return defaultBg; }
+    void setDefaultFg(bool on) { defaultFg = on; }
+    void setDefaultBg(bool on) { defaultBg = on; }
 
     int getFgColourID() const { return fgColourID; }
     int getBgColourID() const { return bgColourID; }
@@ -61,7 +88,8 @@ public:
                blink == other.blink && reset == other.reset &&
                negativeImage == other.negativeImage && conceal == other.conceal &&
                faint == other.faint && crossedOut == other.crossedOut &&
-               overline == other.overline && fgColourID == other.fgColourID &&
+               overline == other.overline && defaultFg == other.defaultFg &&
+               defaultBg == other.defaultBg && fgColourID == other.fgColourID &&
                bgColourID == other.bgColourID && fgColour == other.fgColour &&
                bgColour == other.bgColour;
     }
@@ -71,7 +99,8 @@ public:
         const std::size_t flags =
             (bold ? 1u : 0u) | (italic ? 2u : 0u) | (underline ? 4u : 0u) | (blink ? 8u : 0u) |
             (reset ? 16u : 0u) | (negativeImage ? 32u : 0u) | (conceal ? 64u : 0u) |
-            (faint ? 128u : 0u) | (crossedOut ? 256u : 0u) | (overline ? 512u : 0u);
+            (faint ? 128u : 0u) | (crossedOut ? 256u : 0u) | (overline ? 512u : 0u) |
+            (defaultFg ? 1024u : 0u) | (defaultBg ? 2048u : 0u);
         std::size_t value = fgColour.hash() * 31u + bgColour.hash();
         value = value * 31u + flags;
         value = value * 31u + static_cast<std::size_t>(fgColourID);
@@ -91,6 +120,9 @@ private:
     bool faint = false;
     bool crossedOut = false;
     bool overline = false;
+    // Off in a style made without a reset, whose colours are then drawn as they stand.
+    bool defaultFg = false;
+    bool defaultBg = false;
     int fgColourID = 0;
     int bgColourID = -1;
 };

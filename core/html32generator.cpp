@@ -45,10 +45,13 @@ std::string Html32Generator::maskCharacter(unsigned char c) {
 }
 
 std::string Html32Generator::getHeader() {
+    // The page's text takes the colour itself, not its faint mix.
+    ElementStyle page = currentStyle;
+    page.setFaint(false);
     std::string out = "<html>\n<body bgcolor=\"#";
-    HtmlMarkup::appendHexColour(out, currentStyle.getBgColour());
+    HtmlMarkup::appendHexColour(out, page.drawnBgColour(defaultColours));
     out += "\" text=\"#";
-    HtmlMarkup::appendHexColour(out, currentStyle.getFgColour());
+    HtmlMarkup::appendHexColour(out, page.drawnFgColour(defaultColours));
     out += "\">\n<pre><font face=\"";
     out += fontName;
     out += "\">";
@@ -59,7 +62,7 @@ std::string Html32Generator::getOpenTag() {
     std::string out;
     out.reserve(40);
     out += "<font color=\"#";
-    HtmlMarkup::appendHexColour(out, currentStyle.shownFgColour());
+    HtmlMarkup::appendHexColour(out, currentStyle.drawnFgColour(defaultColours));
     out += "\">";
     putMarks<OpenMarks>(currentStyle, [&out](std::string_view mark) { out += mark; });
     return out;

@@ -222,7 +222,16 @@ std::string HtmlGenerator::getHeader() {
     if (cssClasses) {
         out += classStyleSheet();
     }
-    out += "</head>\n<body>\n<pre style=\"font-family:";
+    out += "</head>\n<body";
+    // The light theme's colours are every browser's own.
+    if (getTheme() == Theme::Dark) {
+        out += " style=\"color:#";
+        HtmlMarkup::appendHexColour(out, defaultColours.foreground);
+        out += "; background-color:#";
+        HtmlMarkup::appendHexColour(out, defaultColours.background);
+        out += ";\"";
+    }
+    out += ">\n<pre style=\"font-family:";
     out += fontName;
     // Courier New is missing on most Linux and macOS machines; without a generic family the
     // browser's fallback is proportional, and columns stop lining up.
@@ -279,8 +288,9 @@ void HtmlGenerator::writeClassTag(std::string& tag) const {
         HtmlMarkup::appendHexColour(inlined, value);
         inlined += ';';
     };
-    colour('f', "color", currentStyle.shownFgColour(), palette::defaultForeground());
-    colour('g', "background-color", currentStyle.getBgColour(), palette::defaultBackground());
+    colour('f', "color", currentStyle.drawnFgColour(defaultColours), defaultColours.foreground);
+    colour('g', "background-color", currentStyle.drawnBgColour(defaultColours),
+           defaultColours.background);
     tag = "<span";
     if (!classes.empty()) {
         tag += " class=\"" + classes + "\"";
@@ -322,9 +332,9 @@ void HtmlGenerator::writeOpenTag(std::string& tag) {
     }
     putMarks<ConcealMarks>(currentStyle, put);
     put("color:#");
-    putColour(currentStyle.shownFgColour());
+    putColour(currentStyle.drawnFgColour(defaultColours));
     put("; background-color:#");
-    putColour(currentStyle.getBgColour());
+    putColour(currentStyle.drawnBgColour(defaultColours));
     put(";\">");
     tag.assign(text, size);
 }

@@ -46,6 +46,14 @@ const StyleColour& defaultBackground() {
     return white;
 }
 
+DefaultColours lightDefaults() {
+    return {defaultForeground(), defaultBackground()};
+}
+
+DefaultColours darkDefaults() {
+    return {xterm(252), xterm(234)};
+}
+
 void xterm(unsigned char index, unsigned char* rgb) {
     if (index < CubeFirst) {
         std::memcpy(rgb, SystemColours + std::size_t{3} * index, 3);

@@ -8,6 +8,13 @@
 #include "stylecolour.h"
 
 namespace chromasift {
+
+// The colours a document draws the terminal's default foreground and background in.
+struct DefaultColours {
+    StyleColour foreground;
+    StyleColour background;
+};
+
 namespace palette {
 
 // Colours 30-37 and 40-47 (ECMA-48 8.3.117) as "#rrggbb": black, red, green, yellow, blue,
@@ -21,6 +28,11 @@ const StyleColour& basic(int index);
 // The colours of a reset style: black text on white.
 const StyleColour& defaultForeground();
 const StyleColour& defaultBackground();
+
+// The themes' default colours: the light one's are a reset's, black on white; the dark one's
+// light grey on near-black, palette entries 252 and 234, so that RTF's palette table holds them.
+DefaultColours lightDefaults();
+DefaultColours darkDefaults();
 
 // Entry `index` of the xterm 256-colour palette: sixteen system colours, a 6x6x6 cube and 24
 // greys.

@@ -3,6 +3,7 @@
 #include "rtfcolourtable.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "masktable.h"
 #include "palette.h"
@@ -20,14 +21,24 @@ constexpr int PaletteSize = 256;
 
 }  // namespace
 
-RtfColourTable::RtfColourTable() {
+RtfColourTable::RtfColourTable(std::optional<DefaultColours> theme)
+    : themeColours(std::move(theme)) {
     for (int k = 0; k < palette::BasicColours; ++k) {
         append(palette::basic(k));
     }
+    // pageColours() uses them before any run.
+    if (themeColours) {
+        for (const StyleColour& colour : {themeColours->foreground, themeColours->background}) {
+            if (entryOf(colour) == Missing) {
+                append(colour);
+            }
+        }
+    }
 }
 
-RtfColourTable RtfColourTable::withPalette() {
+RtfColourTable RtfColourTable::withPalette(std::optional<DefaultColours> theme) {
     RtfColourTable table;
+    table.themeColours = std::move(theme);
     for (int k = 0; k < PaletteSize; ++k) {
         table.append(palette::xterm(static_cast<unsigned char>(k)));
     }
@@ -42,11 +53,22 @@ RtfColourTable RtfColourTable::withPalette() {
 
 bool RtfColourTable::add(const ElementStyle& style) {
     const std::size_t before = entries.size();
-    if (!isDefaultForeground(style) && entryOf(style.shownFgColour()) == Missing) {
-        append(style.shownFgColour());
-    }
-    if (!isDefaultBackground(style) && entryOf(style.getBgColour()) == Missing) {
-        append(style.getBgColour());
+    if (themeColours) {
+        const StyleColour foreground = style.drawnFgColour(*themeColours);
+        const StyleColour background = style.drawnBgColour(*themeColours);
+        if (entryOf(foreground) == Missing) {
+            append(foreground);
+        }
+        if (background != themeColours->background && entryOf(background) == Missing) {
+            append(background);
+        }
+    } else {
+        if (!isDefaultForeground(style) && entryOf(style.shownFgColour()) == Missing) {
+            append(style.shownFgColour());
+        }
+        if (!isDefaultBackground(style) && entryOf(style.getBgColour()) == Missing) {
+            append(style.getBgColour());
+        }
     }
     if (entries.size() + 1 > MaxEntries) {
         while (entries.size() > before) {
@@ -59,13 +81,33 @@ bool RtfColourTable::add(const ElementStyle& style) {
 }
 
 int RtfColourTable::foreground(const ElementStyle& style) const {
-    const int entry = isDefaultForeground(style) ? Missing : entryOf(style.shownFgColour());
+    int entry = Missing;
+    if (themeColours) {
+        entry = entryOf(style.drawnFgColour(*themeColours));
+    } else if (!isDefaultForeground(style)) {
+        entry = entryOf(style.shownFgColour());
+    }
     return entry == Missing ? 0 : entry;
 }
 
 int RtfColourTable::background(const ElementStyle& style) const {
-    const int entry = isDefaultBackground(style) ? Missing : entryOf(style.getBgColour());
+    int entry = Missing;
+    if (themeColours) {
+        // The page's background is in force around every run already.
+        const StyleColour background = style.drawnBgColour(*themeColours);
+        entry = background == themeColours->background ? Missing : entryOf(background);
+    } else if (!isDefaultBackground(style)) {
+        entry = entryOf(style.getBgColour());
+    }
     return entry == Missing ? NoBackground : entry;
+}
+
+std::string RtfColourTable::pageColours() const {
+    if (!themeColours) {
+        return std::string();
+    }
+    return "\\cf" + std::to_string(entryOf(themeColours->foreground)) + "\\chcbpat" +
+           std::to_string(entryOf(themeColours->background));
 }
 
 bool RtfColourTable::isDefaultForeground(const ElementStyle& style) {

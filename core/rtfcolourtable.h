@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,15 +23,19 @@ std::string colourTableEntry(const StyleColour& colour);
 // Entry 0 is the reader's default colour, 1 to 8 the basic colours. A table that collects the
 // document's colours adds each colour at its first use; a palette table holds the 256-colour
 // palette after them, for an input read only once, and gives any other colour its nearest entry.
+//
+// With a theme's default colours the terminal's default colours are not left to the reader: the
+// text outside every run takes the theme's pair (pageColours()), a run in the default foreground
+// names the theme's, and only a background other than the theme's writes \chcbpat.
 class RtfColourTable {
 public:
     // More entries than this and the document takes the palette table.
     static constexpr std::size_t MaxEntries = 4096;
 
-    // A table that collects colours, entries 0 to 8 for now.
-    RtfColourTable();
-    // Entries 0 to 8 and the 256-colour palette.
-    static RtfColourTable withPalette();
+    // A table that collects colours, entries 0 to 8 for now, and the theme's two after them.
+    explicit RtfColourTable(std::optional<DefaultColours> theme = std::nullopt);
+    // Entries 0 to 8 and the 256-colour palette, which holds the dark theme's colours.
+    static RtfColourTable withPalette(std::optional<DefaultColours> theme = std::nullopt);
 
     // Adds the colours `style` shows that the table lacks; false once it would need more than
     // MaxEntries, and the table is left as it was before.
@@ -46,6 +51,8 @@ public:
 
     // "{\colortbl;" and the entries from 1 on, "}".
     std::string text() const;
+    // With a theme, "\cfN\chcbpatM" of its colours, for the text outside every run; else empty.
+    std::string pageColours() const;
 
 private:
     static bool isDefaultForeground(const ElementStyle& style);
@@ -55,6 +62,7 @@ private:
     // The entry of `colour`: the first equal one, in a palette table the nearest palette entry.
     int entryOf(const StyleColour& colour) const;
 
+    std::optional<DefaultColours> themeColours;
     std::vector<StyleColour> entries;  // from entry 1 on
     std::unordered_map<std::uint32_t, int> indexes;
     bool palette = false;

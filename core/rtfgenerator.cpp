@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 
@@ -295,6 +296,9 @@ std::string RtfGenerator::getDocumentStart() const {
     appendDecimal(out, page.height);
     out += "\\margl1134\\margr1134\\margt1134\\margb1134\\sectd\\plain\\f1\\fs";
     appendDecimal(out, halfPoints(fontSizeText));
+    // A dark page: LibreOffice ignores a page colour ({\*\background}), but every run's group
+    // inherits the colours given here, the text background included.
+    out += colours.pageColours();
     out += "\n\\pard ";
     return out;
 }
@@ -304,16 +308,19 @@ bool RtfGenerator::writesUnicode() const {
 }
 
 RtfColourTable RtfGenerator::collectColours() {
+    // The light theme's default colours are the reader's own.
+    const std::optional<DefaultColours> themed =
+        getTheme() == Theme::Dark ? std::optional<DefaultColours>(defaultColours) : std::nullopt;
     if (plainOutput) {
-        return RtfColourTable();
+        return RtfColourTable(themed);
     }
     std::istream& in = *inStream;
     const std::istream::pos_type start = in.tellg();
     if (start == std::istream::pos_type(-1)) {
-        return RtfColourTable::withPalette();
+        return RtfColourTable::withPalette(themed);
     }
     // Only the escape sequences matter: the collector passes over the text to the next ESC.
-    RtfColourTable table;
+    RtfColourTable table(themed);
     bool overflowed = false;
     {
         LineReader reader(in);
@@ -333,7 +340,7 @@ RtfColourTable RtfGenerator::collectColours() {
     }
     in.clear();
     in.seekg(start);
-    return overflowed ? RtfColourTable::withPalette() : table;
+    return overflowed ? RtfColourTable::withPalette(themed) : table;
 }
 
 bool RtfGenerator::convertsInParts() const {

@@ -255,9 +255,11 @@ private:
                 break;
             case ForegroundDefault:
                 setColour(true, palette::defaultForeground());
+                setDefault(true);
                 break;
             case BackgroundDefault:
                 setColour(false, palette::defaultBackground());
+                setDefault(false);
                 break;
             default:
                 if (code >= ForegroundFirst && code < ForegroundExtended) {
@@ -284,6 +286,15 @@ private:
             style.setFgColour(colour);
         } else {
             style.setBgColour(colour);
+        }
+    }
+
+    // After setColour(): the colour is the terminal's default one, not one a code chose.
+    void setDefault(bool foreground) {
+        if (showsAsForeground(foreground)) {
+            style.setDefaultFg(true);
+        } else {
+            style.setDefaultBg(true);
         }
     }
 
