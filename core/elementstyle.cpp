@@ -64,8 +64,9 @@ StyleColour ElementStyle::drawnBgColour(const DefaultColours& defaults) const {
 }
 
 StyleColour ElementStyle::drawnFgColour(const DefaultColours& defaults) const {
-    const StyleColour& foreground =
-        !defaultFg ? fgColour : negativeImage ? defaults.background : defaults.foreground;
+    const StyleColour& foreground = !defaultFg      ? fgColour
+                                    : negativeImage ? defaults.background
+                                                    : defaults.foreground;
     return faint ? faintMix(foreground, drawnBgColour(defaults)) : foreground;
 }
 
