@@ -85,6 +85,7 @@ std::unique_ptr<CodeGenerator> makeGenerator(const Options& options) {
     generator->setEncoding(options.encoding);
     generator->setFragmentCode(options.fragment);
     generator->setScreenLines(options.screenLines);
+    generator->setTheme(options.darkTheme ? chromasift::Theme::Dark : chromasift::Theme::Light);
     return generator;
 }
 

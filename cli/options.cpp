@@ -20,6 +20,7 @@ enum class OptionId {
     Screen,
     Lines,
     Css,
+    Theme,
     Jobs,
     Help,
     Version
@@ -48,6 +49,7 @@ constexpr OptionSpec optionTable[] = {
     {"screen", OptionId::Screen, '\0', false},
     {"screen-lines", OptionId::Lines, '\0', true},
     {"css", OptionId::Css, '\0', true},
+    {"theme", OptionId::Theme, '\0', true},
     {"jobs", OptionId::Jobs, 'j', true},
 };
 
@@ -193,6 +195,12 @@ std::string apply(const OptionSpec& spec, const std::string& value, Options& opt
                 return "unknown CSS mode " + quoted(value) + " (choose inline, classes)";
             }
             options.cssClasses = value == "classes";
+            break;
+        case OptionId::Theme:
+            if (value != "light" && value != "dark") {
+                return "unknown theme " + quoted(value) + " (choose light, dark)";
+            }
+            options.darkTheme = value == "dark";
             break;
         case OptionId::Jobs:
             // More threads than this only wait on the reading and writing thread.
@@ -402,6 +410,10 @@ or standard input when FILE is absent or "-", to plain text, HTML or RTF.
       --css=MODE        HTML styles: inline (the default) on every span, or classes
                         that one style block in the head defines (smaller pages)
                           chromasift -f html --css=classes -o build.html build.log
+      --theme=THEME     the default colours of HTML, HTML 3.2 and RTF: light (the
+                        default), black on white, or dark, light grey on a near-black
+                        page; colours the input chose stay exact in both
+                          chromasift -f html --theme=dark -o build.html build.log
   -j, --jobs=N          convert on N threads, 1 to 256 (default: 1): the input is cut
                         into blocks of 4 MiB at line starts, converted side by side and
                         written in order; the output is the same as with one thread

@@ -27,6 +27,8 @@ struct Options {
     // Screen mode's window, in lines above the cursor; 0 for the normal mode.
     std::size_t screenLines = 0;
     bool cssClasses = false;
+    // Light grey on near-black for the default colours; explicit colours stay as they are.
+    bool darkTheme = false;
     // Threads of the conversion: the input is cut into blocks at line starts.
     unsigned jobs = 1;
 };

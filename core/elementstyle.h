@@ -6,10 +6,15 @@
 #include <cstddef>
 #include <string>
 
-#include "palette.h"
 #include "stylecolour.h"
 
 namespace chromasift {
+
+// The colours a document draws the terminal's default foreground and background in.
+struct DefaultColours {
+    StyleColour foreground;
+    StyleColour background;
+};
 
 // The text attributes in force at one point of the text.
 class ElementStyle {

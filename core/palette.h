@@ -5,16 +5,10 @@
 
 #include <string_view>
 
+#include "elementstyle.h"
 #include "stylecolour.h"
 
 namespace chromasift {
-
-// The colours a document draws the terminal's default foreground and background in.
-struct DefaultColours {
-    StyleColour foreground;
-    StyleColour background;
-};
-
 namespace palette {
 
 // Colours 30-37 and 40-47 (ECMA-48 8.3.117) as "#rrggbb": black, red, green, yellow, blue,

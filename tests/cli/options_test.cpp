@@ -106,6 +106,13 @@ TEST(CommandLine, CssMode) {
     EXPECT_TRUE(parsed({"-f", "html", "--css=classes"}).cssClasses);
 }
 
+TEST(CommandLine, Theme) {
+    EXPECT_FALSE(parsed({"-f", "html"}).darkTheme);
+    EXPECT_FALSE(parsed({"-f", "rtf", "--theme=light"}).darkTheme);
+    EXPECT_TRUE(parsed({"-f", "rtf", "--theme", "dark"}).darkTheme);
+    EXPECT_FALSE(parsed({"--theme=dark", "--theme=light"}).darkTheme);
+}
+
 TEST(CommandLine, EveryPageSizeOfTheTableIsAccepted) {
     for (const std::string& name : pageSizeNames()) {
         EXPECT_EQ(parsed({"-f", "rtf", "--page-size=" + name}).pageSize.value_or(""), name);
@@ -146,6 +153,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
          "option '--screen-lines' takes a number of lines from 1 to 65536, not "
          "'99999999999999999999'"},
         {{"--css=class"}, "unknown CSS mode 'class' (choose inline, classes)"},
+        {{"--theme=Dark"}, "unknown theme 'Dark' (choose light, dark)"},
+        {{"--theme="}, "option '--theme' needs a value that is not empty"},
     };
     for (const UsageErrorCase& c : cases) {
         EXPECT_EQ(parseCommandLine(c.arguments).error, c.error)

@@ -130,6 +130,25 @@ class Conversion(TemporaryFolder):
                 self.assertEqual(to_file.stdout, b"")
                 self.assertEqual(self.read("out"), from_file.stdout)
 
+    def test_theme_light_is_the_default_and_dark_draws_the_default_colours_only(self):
+        for format_name in self.FORMATS:
+            with self.subTest(format=format_name):
+                default = run("-f", format_name, SAMPLE)
+                light = run("-f", format_name, "--theme=light", SAMPLE)
+                dark = run("-f", format_name, "--theme=dark", SAMPLE)
+                threaded = run("-f", format_name, "--theme=dark", "-j", "4", SAMPLE)
+                for result in (default, light, dark, threaded):
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(light.stdout, default.stdout)
+                self.assertEqual(threaded.stdout, dark.stdout)
+                if format_name == "text":
+                    self.assertEqual(dark.stdout, default.stdout)
+                else:
+                    self.assertNotEqual(dark.stdout, default.stdout)
+        page = run("-f", "html", "--theme=dark", stdin=b"plain " + ESC + b"[30mblack\n").stdout
+        self.assertIn(b'<body style="color:#d0d0d0; background-color:#1c1c1c;">', page)
+        self.assertIn(b'<span style="color:#000000; background-color:#1c1c1c;">black', page)
+
     def test_text_is_the_default_and_strips_every_sequence(self):
         result = run(SAMPLE)
         self.assertEqual(result.returncode, 0, result.stderr)
