@@ -180,15 +180,14 @@ EditorColour editorColour(const StyleColour& colour) {
 }
 
 DrawnStyle drawnStyle(const ElementStyle& style, const ThemeColours& theme) {
-    const StyleColour& defaultForeground = resetStyle().getFgColour();
-    const StyleColour& defaultBackground = resetStyle().getBgColour();
     // The interpreter has swapped the colours of reverse video (SGR 7) already: the foreground
-    // holds the text's background, which is the theme's when it is the default one.
+    // holds the text's background, which is the theme's when it is the default one. A colour a
+    // code chose is drawn as it is, though it equals a default (ESC[30m on a dark theme).
     const bool reversed = style.isNegativeImage();
     const StyleColour foreground = style.getFgColour();
     const StyleColour background = style.getBgColour();
-    const bool defaultFore = foreground == (reversed ? defaultBackground : defaultForeground);
-    const bool defaultBack = background == (reversed ? defaultForeground : defaultBackground);
+    const bool defaultFore = style.isDefaultFg();
+    const bool defaultBack = style.isDefaultBg();
     const EditorColour themeFore = reversed ? theme.background : theme.foreground;
     const EditorColour themeBack = reversed ? theme.foreground : theme.background;
     const EditorColour back = defaultBack ? themeBack : editorColour(background);
