@@ -50,9 +50,9 @@ function expect(ok, message) {
   }
 }
 
-function exportHtml(source, name, encoding) {
+function exportHtml(source, name, encoding, theme) {
   const target = path.join(workDir, name + '.html');
-  execFileSync(exporter, ['html', source, target, ...(encoding ? [encoding] : [])]);
+  execFileSync(exporter, [...(theme ? [`--theme=${theme}`] : []), 'html', source, target, ...(encoding ? [encoding] : [])]);
   return target;
 }
 
@@ -86,6 +86,16 @@ const links = [
   { input: `${E}[31m${E}]8;;http://x.test/${E}\\red-link${E}]8;;${E}\\${E}[0m`, text: 'red-link', href: 'http://x.test/', color: 'rgb(128, 0, 0)' },
   { input: `${E}]8;;javascript:alert(1)${E}\\js-text${E}]8;;${E}\\`, text: 'js-text', href: null },
 ];
+// The dark theme: the page and the default colours light grey on near-black, explicit ones exact.
+const darkRuns = [
+  { input: `${E}[30mexplicit-black${E}[0m`, text: 'explicit-black', style: { color: 'rgb(0, 0, 0)', backgroundColor: 'rgb(28, 28, 28)' } },
+  { input: `${E}[47mon-white${E}[0m`, text: 'on-white', style: { color: 'rgb(208, 208, 208)', backgroundColor: 'rgb(192, 192, 192)' } },
+  { input: `${E}[7mreversed-default${E}[0m`, text: 'reversed-default', style: { color: 'rgb(28, 28, 28)', backgroundColor: 'rgb(208, 208, 208)' } },
+  { input: `${E}[2mfaint-default${E}[0m`, text: 'faint-default', style: { color: 'rgb(118, 118, 118)' } },
+  { input: `${E}[31;41m${E}[39;49mdefault-again${E}[0m`, text: 'default-again', style: { color: 'rgb(208, 208, 208)', backgroundColor: 'rgb(28, 28, 28)' } },
+];
+const darkSource = path.join(workDir, 'dark.txt');
+fs.writeFileSync(darkSource, 'plain-default ' + darkRuns.map((run) => run.input).join(' ') + '\n', 'latin1');
 const plainLines = ['col1\tcol2\tcol3', 'markup <b>&amp; "quoted" @home', 'tab\tindented'];
 const synthetic = plainLines.join('\n') + '\n' + styled.map((run) => run.input).join(' ') + '\n' +
   links.map((link) => link.input).join(' ') + '\n';
@@ -175,6 +185,31 @@ try {
     if (link.color) {
       expect(found.color === link.color, `links "${link.text}": colour ${found.color}, expected ${link.color}`);
     }
+  }
+
+  await load(exportHtml(darkSource, 'dark', 'utf-8', 'dark'));
+  const darkPage = await page.evaluate(() => {
+    const pre = document.querySelector('pre');
+    return {
+      page: getComputedStyle(document.body).backgroundColor,
+      text: getComputedStyle(pre).color,
+      plainOutsideRuns: [...pre.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.includes('plain-default')),
+    };
+  });
+  expect(darkPage.page === 'rgb(28, 28, 28)', `dark: page background ${darkPage.page}`);
+  expect(darkPage.text === 'rgb(208, 208, 208)', `dark: default text colour ${darkPage.text}`);
+  expect(darkPage.plainOutsideRuns, 'dark: the default text is not outside every run');
+  for (const run of darkRuns) {
+    const found = await page.evaluate(
+      ([text, keys]) => {
+        const span = [...document.querySelectorAll('pre span')].find((s) => s.textContent.includes(text));
+        if (!span) return null;
+        const computed = getComputedStyle(span);
+        return Object.fromEntries(keys.map((key) => [key, computed[key]]));
+      },
+      [run.text, Object.keys(run.style)],
+    );
+    expect(JSON.stringify(found) === JSON.stringify(run.style), `dark "${run.text}": ${JSON.stringify(found)}, expected ${JSON.stringify(run.style)}`);
   }
 } finally {
   await browser.close();

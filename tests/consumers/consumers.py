@@ -23,8 +23,9 @@ def require(tool, why):
     sys.exit(SKIPPED)
 
 
-def export(tool, fmt, source, target, encoding=None):
-    command = [tool, fmt, source, target] + ([encoding] if encoding else [])
+def export(tool, fmt, source, target, encoding=None, theme=None):
+    command = [tool] + ([f"--theme={theme}"] if theme else []) + [fmt, source, target] + \
+        ([encoding] if encoding else [])
     subprocess.run(command, check=True)
 
 

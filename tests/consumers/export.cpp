@@ -1,6 +1,7 @@
 // Writes one input file as HTML, RTF or HTML 3.2 for the consumer tests and the screenshot script:
-//   chromasift_export html|rtf|html32 INPUT OUTPUT [ENCODING [FONT]]
+//   chromasift_export [--theme=dark] html|rtf|html32 INPUT OUTPUT [ENCODING [FONT]]
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -26,14 +27,25 @@ std::unique_ptr<chromasift::CodeGenerator> generatorFor(const std::string& forma
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* const program = argv[0];
+    const bool dark = argc > 1 && std::strcmp(argv[1], "--theme=dark") == 0;
+    if (dark) {
+        --argc;
+        ++argv;
+    }
     if (argc < 4 || argc > 6) {
-        std::fprintf(stderr, "usage: %s html|rtf|html32 INPUT OUTPUT [ENCODING [FONT]]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--theme=dark] html|rtf|html32 INPUT OUTPUT [ENCODING [FONT]]\n",
+                     program);
         return 2;
     }
     std::unique_ptr<chromasift::CodeGenerator> generator = generatorFor(argv[1]);
     if (!generator) {
-        std::fprintf(stderr, "%s: unknown format '%s'\n", argv[0], argv[1]);
+        std::fprintf(stderr, "%s: unknown format '%s'\n", program, argv[1]);
         return 2;
+    }
+    if (dark) {
+        generator->setTheme(chromasift::Theme::Dark);
     }
     const std::string input = argv[2];
     generator->setTitle(input.substr(input.find_last_of('/') + 1));
@@ -47,10 +59,10 @@ int main(int argc, char** argv) {
         case chromasift::CONVERSION_OK:
             return 0;
         case chromasift::INPUT_FAILED:
-            std::fprintf(stderr, "%s: cannot read '%s'\n", argv[0], argv[2]);
+            std::fprintf(stderr, "%s: cannot read '%s'\n", program, argv[2]);
             return 1;
         case chromasift::OUTPUT_FAILED:
-            std::fprintf(stderr, "%s: cannot write '%s'\n", argv[0], argv[3]);
+            std::fprintf(stderr, "%s: cannot write '%s'\n", program, argv[3]);
             return 1;
     }
     return 1;

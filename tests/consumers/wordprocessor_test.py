@@ -40,6 +40,12 @@ COLOURS = (
     f"{ESC}[7;34;41mreversed{ESC}[27m {ESC}[48;5;22mon palette green{ESC}[0m\n"
 )
 
+# The dark theme: the default colours light grey on near-black, explicit ones exact.
+DARK = (
+    f"plain default text {ESC}[30mexplicit black{ESC}[0m {ESC}[47mon explicit white{ESC}[0m\n"
+    f"{ESC}[7mreversed default{ESC}[0m {ESC}[2mfaint default{ESC}[0m {ESC}[31;41m{ESC}[39;49mdefault again{ESC}[0m\n"
+)
+
 # Per export, the text of a run that must come out with these attributes.
 STYLED_RUNS = {
     "tricky": {
@@ -59,7 +65,17 @@ STYLED_RUNS = {
         "reversed": {"color": "#800000", "background": "#000080"},
         "on palette green": {"background": "#005f00"},
     },
+    "dark": {
+        # LibreOffice has no page colour from RTF; the text's background is the page's.
+        "plain default text": {"color": "#d0d0d0", "background": "#1c1c1c"},
+        "explicit black": {"color": "#000000", "background": "#1c1c1c"},
+        "on explicit white": {"color": "#d0d0d0", "background": "#c0c0c0"},
+        "reversed default": {"color": "#1c1c1c", "background": "#d0d0d0"},
+        "faint default": {"color": "#767676", "background": "#1c1c1c"},
+        "default again": {"color": "#d0d0d0", "background": "#1c1c1c"},
+    },
 }
+THEMES = {"dark": "dark"}
 
 
 class Runs(html.parser.HTMLParser):
@@ -125,6 +141,7 @@ def main():
         "tricky": (TRICKY.encode("latin-1"), None, SGR.sub("", TRICKY)),
         "unicode": (UNICODE.encode("utf-8"), "utf-8", SGR.sub("", UNICODE)),
         "colours": (COLOURS.encode("ascii"), None, SGR.sub("", COLOURS)),
+        "dark": (DARK.encode("ascii"), None, SGR.sub("", DARK)),
     }
     for tool in ("gcc", "ls"):
         with open(os.path.join(fixtures, f"{tool}.color.txt"), "rb") as coloured, \
@@ -142,7 +159,7 @@ def main():
         with open(source, "wb") as out:
             out.write(data)
         rtf = os.path.join(work, name + ".rtf")
-        export(exporter, "rtf", source, rtf, encoding)
+        export(exporter, "rtf", source, rtf, encoding, THEMES.get(name))
         rtf_files.append(rtf)
 
     convert(soffice, "txt:Text (encoded):UTF8", rtf_files, os.path.join(work, "txt"), os.path.join(work, "profile"))
