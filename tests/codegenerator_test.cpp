@@ -470,7 +470,7 @@ TEST_P(RealTools, StrippedColourOutputEqualsPlainOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealTools,
                          ::testing::Values("gcc", "ls", "lslink", "git", "grep", "gcclink",
-                                           "pytest", "tmuxpassthrough"));
+                                           "pytest", "npm", "tmuxpassthrough"));
 
 }  // namespace
 }  // namespace chromasift

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "testfiles.h"
 #include "version.h"
 
 namespace chromasift {
@@ -119,6 +120,15 @@ TEST(Html32Generator, HyperlinksWrapWholeRuns) {
               "<font color=\"#008000\"><b>a</b></font><a href=\"http://x/?a&amp;b\"><font "
               "color=\"#008000\"><b>b</b></font></a><font color=\"#008000\"><b>c</b></font>\n");
     EXPECT_EQ(fragment("\x1b]8;;javascript:x\aj"), "j\n");
+}
+
+TEST(Html32Generator, RealToolOutputWithBrightColours) {
+    Html32Generator generator;
+    const std::string page = generator.generateString(testfiles::fixture("npm.color.txt"));
+    EXPECT_NE(page.find("<font color=\"#000000\"><b>npm</b></font><font color=\"#000000\"> "
+                        "</font><font color=\"#800000\">error</font>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<font color=\"#5c5cff\">code</font>"), std::string::npos);
 }
 
 TEST(Html32Generator, FragmentIsTheBodyAlone) {

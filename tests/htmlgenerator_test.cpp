@@ -347,6 +347,19 @@ TEST(HtmlGenerator, RealToolOutputWithLinksAndBrightColours) {
               std::string::npos);
     EXPECT_NE(report.find("<span style=\"color:#00ff00; background-color:#ffffff;\">test_fails"),
               std::string::npos);
+    HtmlGenerator npm;
+    const std::string errors = npm.generateString(testfiles::fixture("npm.color.txt"));
+    // npm's error prefix: "npm" bold, "error" red, the field names bright blue (94).
+    EXPECT_NE(errors.find("<span style=\"font-weight:bold;color:#000000; background-color:"
+                          "#ffffff;\">npm</span><span style=\"color:#000000; background-color:"
+                          "#ffffff;\"> </span><span style=\"color:#800000; background-color:"
+                          "#ffffff;\">error</span>"),
+              std::string::npos);
+    EXPECT_NE(errors.find("<span style=\"color:#5c5cff; background-color:#ffffff;\">code</span>"),
+              std::string::npos);
+    EXPECT_NE(errors.find("<span style=\"color:#800000; background-color:#ffffff;\">UNMET "
+                          "DEPENDENCY</span>"),
+              std::string::npos);
 }
 
 TEST(HtmlGenerator, AReusedGeneratorReopensTheRunItEndedIn) {
@@ -386,7 +399,8 @@ std::string textOfBody(const std::string& html) {
 }
 
 TEST(HtmlGenerator, RealToolOutputKeepsEveryCharacter) {
-    for (const char* tool : {"gcc", "ls", "git", "grep", "gcclink", "pytest", "tmuxpassthrough"}) {
+    for (const char* tool :
+         {"gcc", "ls", "git", "grep", "gcclink", "pytest", "npm", "tmuxpassthrough"}) {
         const std::string plain = testfiles::fixture(std::string(tool) + ".plain.txt");
         ASSERT_FALSE(plain.empty()) << tool;
         HtmlGenerator generator;

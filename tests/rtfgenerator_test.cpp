@@ -406,9 +406,21 @@ TEST(RtfGenerator, WriteFailureInTheBodyIsReported) {
               OUTPUT_FAILED);
 }
 
+TEST(RtfGenerator, RealToolOutputWithBrightColours) {
+    RtfGenerator generator;
+    const std::string document = generator.generateString(testfiles::fixture("npm.color.txt"));
+    // Bright blue (94), palette entry 12, is the first colour after the basic ones.
+    EXPECT_NE(document.find("\\red192\\green192\\blue192;\\red92\\green92\\blue255;}"),
+              std::string::npos);
+    EXPECT_NE(document.find("{\\cf9{code}}"), std::string::npos);
+    EXPECT_NE(document.find("{\\cf2{error}}"), std::string::npos);
+    EXPECT_NE(document.find("{\\b npm\\b0 }}"), std::string::npos);
+}
+
 // Every group of a document is closed, and none is closed that was not open.
 TEST(RtfGenerator, RealToolOutputGivesBalancedGroups) {
-    for (const char* tool : {"gcc", "ls", "git", "grep", "gcclink", "pytest", "tmuxpassthrough"}) {
+    for (const char* tool :
+         {"gcc", "ls", "git", "grep", "gcclink", "pytest", "npm", "tmuxpassthrough"}) {
         const std::string input = testfiles::fixture(std::string(tool) + ".color.txt");
         ASSERT_FALSE(input.empty()) << tool;
         for (const std::string& cut : {input, input.substr(0, input.size() / 2)}) {
