@@ -1,7 +1,8 @@
 // The RTF document: its braces balance, runs never nest (two groups each), every \cfN and
-// \chcbpatN names an entry of its colour table, and its text (control words removed, escapes
-// decoded) is the stripped text less the control bytes the generator drops, in both the byte-wise
-// and the UTF-8 encoding, also from a generator used before and from an input read only once.
+// \chcbpatN names an entry of its colour table (in the dark theme never \cf0, the reader's own),
+// and its text (control words removed, escapes decoded) is the stripped text less the control bytes
+// the generator drops, in both the byte-wise and the UTF-8 encoding, also from a generator used
+// before and from an input read only once.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +62,7 @@ int colourEntries(const std::string& rtf) {
 // first "\pard" control word, less the instructions of HYPERLINK fields; checks group depth
 // (a run's two groups, in a field's result group or not) and that every colour a run names is
 // in the table on the way.
-std::string bodyText(const std::string& rtf) {
+std::string bodyText(const std::string& rtf, bool dark) {
     const int entries = colourEntries(rtf);
     std::string text;
     int depth = 0;
@@ -145,6 +146,12 @@ std::string bodyText(const std::string& rtf) {
             ++j;  // the delimiting space belongs to the control word
         }
         i = j;
+        if (word == "cf" || word == "chcbpat") {
+            FUZZ_CHECK(!number.empty() && number.size() <= 5);
+            const int entry = std::stoi(number);
+            // On a dark page no run may leave its colour to the reader's default, entry 0.
+            FUZZ_CHECK(entry >= (word == "cf" && !dark ? 0 : 1) && entry < entries);
+        }
         if (!inBody) {
             inBody = word == "pard" && depth == 1;
             continue;
@@ -175,11 +182,7 @@ std::string bodyText(const std::string& rtf) {
             instructionDepth = depth;
         } else if (word == "fldrslt") {
             FUZZ_CHECK(fieldDepth > 0 && depth == fieldDepth + 1);
-        } else if (word == "cf" || word == "chcbpat") {
-            FUZZ_CHECK(!number.empty() && number.size() <= 5);
-            const int entry = std::stoi(number);
-            FUZZ_CHECK(entry >= (word == "cf" ? 0 : 1) && entry < entries);
-        } else {
+        } else if (word != "cf" && word != "chcbpat") {
             FUZZ_CHECK(word == "b" || word == "i" || word == "ul" || word == "strike");
         }
     }
@@ -199,18 +202,22 @@ public:
 
 // Twice with one generator: the second document starts in the style the first one ended in and
 // must still balance on its own.
-void checkEncoding(const std::string& input, const std::string& expected, const char* encoding) {
+void checkEncoding(const std::string& input, const std::string& expected, const char* encoding,
+                   chromasift::Theme theme = chromasift::Theme::Light) {
+    const bool dark = theme == chromasift::Theme::Dark;
     chromasift::RtfGenerator generator;
     generator.setEncoding(encoding);
-    FUZZ_CHECK(bodyText(generator.generateString(input)) == expected);
-    FUZZ_CHECK(bodyText(generator.generateString(input)) == expected);
+    generator.setTheme(theme);
+    FUZZ_CHECK(bodyText(generator.generateString(input), dark) == expected);
+    FUZZ_CHECK(bodyText(generator.generateString(input), dark) == expected);
     chromasift::RtfGenerator once;
     once.setEncoding(encoding);
+    once.setTheme(theme);
     OnceOnlyBuffer buffer(input);
     std::istream in(&buffer);
     std::ostringstream out;
     FUZZ_CHECK(once.generateStream(in, out) == chromasift::CONVERSION_OK);
-    FUZZ_CHECK(bodyText(out.str()) == expected);
+    FUZZ_CHECK(bodyText(out.str(), dark) == expected);
 }
 
 }  // namespace
@@ -221,6 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         chromasift::fuzz::withoutControlBytes(chromasift::fuzz::stripped(input));
     checkEncoding(input, expected, "none");
     checkEncoding(input, expected, "utf-8");
+    checkEncoding(input, expected, "utf-8", chromasift::Theme::Dark);
 
     // Output is handed on in blocks of 64 KiB; plain text in front moves a block's end into the
     // input, where it may split a UTF-8 character that the escaping must still see whole.

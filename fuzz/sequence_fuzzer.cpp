@@ -1,6 +1,7 @@
 // The escape interpreter on any span of any line, in range or not: the style it leaves is always
 // one the system can produce, with every colour component from 0 to 255, colour identifiers the
-// RTF generator can map, and a reset style that is plain black on white.
+// RTF generator can map, a colour marked as the terminal's default holding that default, and a
+// reset style that is plain black on white, both colours marked as the defaults.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,7 +48,15 @@ void checkStyle(const chromasift::ElementStyle& style) {
     // The negative image swaps the ids with the colours, so either may be -1, no colour code.
     FUZZ_CHECK(style.getFgColourID() >= -1 && style.getFgColourID() <= 9);
     FUZZ_CHECK(style.getBgColourID() >= -1 && style.getBgColourID() <= 9);
+    // A colour marked as the terminal's default holds the default it shows (the light theme
+    // draws the colour held): the foreground's, or under the negative image the background's.
+    const chromasift::StyleColour black("#000000");
+    const chromasift::StyleColour white("#ffffff");
+    const bool reversed = style.isNegativeImage();
+    FUZZ_CHECK(!style.isDefaultFg() || style.getFgColour() == (reversed ? white : black));
+    FUZZ_CHECK(!style.isDefaultBg() || style.getBgColour() == (reversed ? black : white));
     if (style.isReset()) {
+        FUZZ_CHECK(style.isDefaultFg() && style.isDefaultBg() && !reversed);
         FUZZ_CHECK(!style.isBold() && !style.isItalic() && !style.isUnderline() &&
                    !style.isBlink() && !style.isConceal());
         FUZZ_CHECK(style.getFgColour() == chromasift::StyleColour("#000000"));
