@@ -3,7 +3,6 @@
 #include "rtfcolourtable.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "masktable.h"
 #include "palette.h"
@@ -21,8 +20,7 @@ constexpr int PaletteSize = 256;
 
 }  // namespace
 
-RtfColourTable::RtfColourTable(std::optional<DefaultColours> theme)
-    : themeColours(std::move(theme)) {
+RtfColourTable::RtfColourTable(std::optional<DefaultColours> theme) : themeColours(theme) {
     for (int k = 0; k < palette::BasicColours; ++k) {
         append(palette::basic(k));
     }
@@ -38,7 +36,7 @@ RtfColourTable::RtfColourTable(std::optional<DefaultColours> theme)
 
 RtfColourTable RtfColourTable::withPalette(std::optional<DefaultColours> theme) {
     RtfColourTable table;
-    table.themeColours = std::move(theme);
+    table.themeColours = theme;
     for (int k = 0; k < PaletteSize; ++k) {
         table.append(palette::xterm(static_cast<unsigned char>(k)));
     }
@@ -54,13 +52,13 @@ RtfColourTable RtfColourTable::withPalette(std::optional<DefaultColours> theme) 
 bool RtfColourTable::add(const ElementStyle& style) {
     const std::size_t before = entries.size();
     if (themeColours) {
-        const StyleColour foreground = style.drawnFgColour(*themeColours);
-        const StyleColour background = style.drawnBgColour(*themeColours);
-        if (entryOf(foreground) == Missing) {
-            append(foreground);
+        const StyleColour shown = style.drawnFgColour(*themeColours);
+        const StyleColour behind = style.drawnBgColour(*themeColours);
+        if (entryOf(shown) == Missing) {
+            append(shown);
         }
-        if (background != themeColours->background && entryOf(background) == Missing) {
-            append(background);
+        if (behind != themeColours->background && entryOf(behind) == Missing) {
+            append(behind);
         }
     } else {
         if (!isDefaultForeground(style) && entryOf(style.shownFgColour()) == Missing) {
@@ -94,8 +92,8 @@ int RtfColourTable::background(const ElementStyle& style) const {
     int entry = Missing;
     if (themeColours) {
         // The page's background is in force around every run already.
-        const StyleColour background = style.drawnBgColour(*themeColours);
-        entry = background == themeColours->background ? Missing : entryOf(background);
+        const StyleColour behind = style.drawnBgColour(*themeColours);
+        entry = behind == themeColours->background ? Missing : entryOf(behind);
     } else if (!isDefaultBackground(style)) {
         entry = entryOf(style.getBgColour());
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -169,12 +170,12 @@ std::vector<std::string> colourTable(const std::string& document) {
     const std::size_t end = document.find('}', document.find("{\\colortbl;"));
     std::size_t at = document.find("\\red", document.find("{\\colortbl;"));
     while (at < end) {
-        int red = 0;
-        int green = 0;
-        int blue = 0;
-        std::sscanf(document.c_str() + at, "\\red%d\\green%d\\blue%d;", &red, &green, &blue);
+        const auto component = [&document, at](const char* word) {
+            return std::stoi(document.substr(document.find(word, at) + std::strlen(word)));
+        };
         char hex[8];
-        std::snprintf(hex, sizeof hex, "#%02x%02x%02x", red, green, blue);
+        std::snprintf(hex, sizeof hex, "#%02x%02x%02x", component("\\red"), component("\\green"),
+                      component("\\blue"));
         entries.emplace_back(hex);
         at = document.find("\\red", at + 1);
     }
@@ -185,7 +186,7 @@ std::vector<std::string> colourTable(const std::string& document) {
 int numberAfter(const std::string& text, const std::string& word, std::size_t from,
                 std::size_t limit) {
     const std::size_t at = text.find(word, from);
-    return at == std::string::npos || at > limit ? -1 : std::atoi(text.c_str() + at + word.size());
+    return at == std::string::npos || at > limit ? -1 : std::stoi(text.substr(at + word.size()));
 }
 
 std::string drawnInRtf(const std::string& document) {

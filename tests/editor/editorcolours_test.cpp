@@ -53,10 +53,10 @@ TEST(DrawnStyle, ColoursOfTheSequencesInForce) {
         {"\x1b[31m\x1b[0m", Light, {0, 0, 0}},
         {"\x1b[31m\x1b[39m", Dark, {0, 0, 0}},
         // A colour a code chose is drawn as it is, though it equals a default colour.
-        {"\x1b[30m", Dark, {Set | 0x000000, 0, 0}},
+        {"\x1b[30m", Dark, {Set /* black */, 0, 0}},
         {"\x1b[47m", Dark, {0, Set | 0xc0c0c0, 0}},
         {"\x1b[30;47m\x1b[39;49m", Dark, {0, 0, 0}},
-        {"\x1b[7m\x1b[30m", Dark, {Set | 0x1e1e1e, Set | 0x000000, 0}},
+        {"\x1b[7m\x1b[30m", Dark, {Set | 0x1e1e1e, Set /* black */, 0}},
         {"\x1b[2;30m", Dark, {Set | 0x0f0f0f, 0, 0}},
         // Colours chosen under reverse video are the colours shown.
         {"\x1b[7;34;41m", Light, {Set | 0x000080, Set | 0x800000, 0}},
