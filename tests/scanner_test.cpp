@@ -100,6 +100,19 @@ std::vector<std::pair<std::string, std::function<std::unique_ptr<CodeGenerator>(
              rtf->setEncoding("utf-8");
              return rtf;
          }},
+        // A style marked as the default draws apart from an equal explicit one here only.
+        {"html dark",
+         [] {
+             auto html = std::make_unique<HtmlGenerator>();
+             html->setTheme(Theme::Dark);
+             return html;
+         }},
+        {"rtf dark",
+         [] {
+             auto rtf = std::make_unique<RtfGenerator>();
+             rtf->setTheme(Theme::Dark);
+             return rtf;
+         }},
         {"recording", [] { return std::make_unique<RecordingGenerator>(); }},
         {"text", [] { return std::make_unique<PlaintextGenerator>(); }},
         {"strip",
