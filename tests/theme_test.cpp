@@ -124,9 +124,11 @@ TEST(DefaultTheme, WritesTheRecordedBytesInEveryFormat) {
         fields >> std::hex >> expected >> format;
         std::getline(fields >> std::ws, name);
         // Inputs added since the digests were recorded are covered once they are recorded anew.
-        ASSERT_EQ(inputs.count(name), 1u) << "recorded input " << name << " is gone";
+        ASSERT_EQ(inputs.count(name), 1u)
+            << "recorded input " << name << " is gone: record the digests anew";
         ASSERT_EQ(byName.count(format), 1u) << format;
-        EXPECT_EQ(digest(byName[format](inputs[name])), expected) << format << " of " << name;
+        EXPECT_EQ(digest(byName[format](inputs[name])), expected)
+            << format << " of " << name << " differs from the output recorded";
         ++compared;
     }
     EXPECT_GT(compared, 0);
