@@ -4,13 +4,14 @@
 // WM_COMMAND of their ids, as the editor does. The checks read back what the component holds.
 //
 // Usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR GROUP, GROUP one of strip, colours, option;
-// or scihost SCINTILLA_DLL PLUGIN_DLL LOG bench|screenshot, which time the colouring of LOG or draw
-// it. Prints one line per case
+// or scihost SCINTILLA_DLL PLUGIN_DLL LOG bench|commands|screenshot, which time the colouring of
+// LOG, time the conversion commands on it, or draw it. Prints one line per case
 // ("ok NAME" or "FAIL NAME: ..."); the exit status is 0 only when every case passed.
 
 // <windows.h> comes first: the other system headers rely on its types.
 #include <windows.h>
 
+#include <commdlg.h>
 #include <fcntl.h>
 #include <io.h>
 #include <psapi.h>
@@ -29,6 +30,7 @@
 
 #include "hostcheck.h"
 #include "hostinterface.h"
+#include "importpatch.h"
 
 namespace {
 
@@ -110,6 +112,11 @@ struct Host {
     COLORREF foreground = RGB(0, 0, 0);
     COLORREF background = RGB(0xff, 0xff, 0xff);
     std::wstring configFolder;
+    // NPPM_GETFILENAME's answer.
+    std::wstring fileName = L"C:\\logs\\build.log";
+    // The path the save dialog answers with; empty, it is cancelled.
+    std::wstring exportPath;
+    int messageBoxes = 0;
     // The last check mark set on each command id.
     std::map<WPARAM, bool> checkMarks;
 };
@@ -125,11 +132,9 @@ LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
         case NPPM_GETCURRENTSCINTILLA:
             *reinterpret_cast<int*>(lParam) = host.activeView;
             return TRUE;
-        case NPPM_GETFILENAME: {
-            constexpr wchar_t Name[] = L"C:\\logs\\build.log";
-            std::wcsncpy(reinterpret_cast<wchar_t*>(lParam), Name, wParam);
+        case NPPM_GETFILENAME:
+            std::wcsncpy(reinterpret_cast<wchar_t*>(lParam), host.fileName.c_str(), wParam);
             return TRUE;
-        }
         case NPPM_SETMENUITEMCHECK:
             host.checkMarks[wParam] = lParam != 0;
             return TRUE;
@@ -557,14 +562,6 @@ void optionCases() {
 
 // ---- the benchmark ------------------------------------------------------------------------------
 
-double seconds() {
-    LARGE_INTEGER frequency{};
-    LARGE_INTEGER now{};
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 // The memory committed to the process (wine reports no private usage of its own).
 double committedMegabytes() {
     PROCESS_MEMORY_COUNTERS_EX counters{};
@@ -657,6 +654,93 @@ void benchmark(const std::string& path, int runs) {
     report("colour_memory_mb", colourMemory, "MB");
 }
 
+// ---- the conversion commands' benchmark ---------------------------------------------------------
+
+// The component's own work during a command: every message to a view goes through this window
+// procedure first, which times the component's answer.
+WNDPROC componentProcedure = nullptr;
+double componentSeconds = 0;
+int componentDepth = 0;
+
+LRESULT CALLBACK timedComponent(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A message sent while the component answers another is part of that answer's time.
+    if (componentDepth > 0) {
+        return CallWindowProcW(componentProcedure, window, message, wParam, lParam);
+    }
+    ++componentDepth;
+    const double start = seconds();
+    const LRESULT result = CallWindowProcW(componentProcedure, window, message, wParam, lParam);
+    componentSeconds += seconds() - start;
+    --componentDepth;
+    return result;
+}
+
+BOOL WINAPI answerSaveDialog(OPENFILENAMEW* record) {
+    if (host.exportPath.empty() || host.exportPath.size() >= record->nMaxFile) {
+        return FALSE;
+    }
+    std::wcscpy(record->lpstrFile, host.exportPath.c_str());
+    return TRUE;
+}
+
+int WINAPI countMessageBox(HWND, const wchar_t*, const wchar_t*, UINT) {
+    ++host.messageBoxes;
+    return IDOK;
+}
+
+// Runs strip and both exports by their menu commands on the UTF-8 log at `path`, loaded into
+// the component as the editor loads a file, and prints per command its whole time and the share
+// of it the component took to answer the plug-in's messages (reading the text, setting the
+// stripped one with its undo step). Leaves what they made in strip.txt, export.html and
+// export.rtf for a comparison with the command-line tool.
+void commandBenchmark(HMODULE module, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    check(!log.empty(), "cannot read " + path);
+    check(patchImport(module, "comdlg32.dll", "GetSaveFileNameW",
+                      reinterpret_cast<void*>(&answerSaveDialog)) &&
+              patchImport(module, "user32.dll", "MessageBoxW",
+                          reinterpret_cast<void*>(&countMessageBox)),
+          "the DLL does not import GetSaveFileNameW and MessageBoxW");
+    if (log.empty() || currentCaseFailed) {
+        return;
+    }
+    const HWND view = host.views[0];
+    componentProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&timedComponent)));
+    wchar_t folder[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, folder);
+    host.fileName = L"build.log";
+    const struct {
+        const char* name;
+        int item;
+        const wchar_t* output;
+    } commands[] = {
+        {"strip", 0, L"strip.txt"},
+        {"html", 1, L"export.html"},
+        {"rtf", 2, L"export.rtf"},
+    };
+    for (const auto& command : commands) {
+        const std::wstring output = std::wstring(folder) + L"\\" + command.output;
+        host.exportPath = output;
+        host.messageBoxes = 0;
+        double start = seconds();
+        openDocument(view, log);
+        const double load = seconds() - start;
+        componentSeconds = 0;
+        start = seconds();
+        runCommand(command.item);
+        const double total = seconds() - start;
+        check(host.messageBoxes == 0, std::string(command.name) + " showed a message box");
+        if (command.item == 0) {
+            std::ofstream(std::filesystem::path(output), std::ios::binary) << documentText(view);
+        }
+        std::printf("bench %s %.4f %.4f\n", command.name, total, componentSeconds);
+        std::printf("bench load %.4f\n", load);
+    }
+    openDocument(view, "");
+}
+
 // ---- the README's picture ----------------------------------------------------------------------
 
 // Opens the log at `path` as the editor would, coloured automatically, and writes the first
@@ -689,7 +773,7 @@ int main(int argc, char** argv) {
     if (argc != 5) {
         std::printf(
             "usage: scihost SCINTILLA_DLL PLUGIN_DLL FIXTURE_DIR strip|colours|option, or LOG "
-            "bench|screenshot\n");
+            "bench|commands|screenshot\n");
         return 2;
     }
     const std::string group = argv[4];
@@ -742,6 +826,8 @@ int main(int argc, char** argv) {
     } else if (group == "bench") {
         // The log to time comes in place of the fixture folder.
         runCase("benchmark", [] { benchmark(fixtureDirectory, 3); });
+    } else if (group == "commands") {
+        runCase("commands", [module] { commandBenchmark(module, fixtureDirectory); });
     } else {
         std::printf("FAIL unknown group %s\n", group.c_str());
         return 2;

@@ -77,6 +77,15 @@ inline int finish() {
     return failureCount == 0 ? 0 : 1;
 }
 
+// The hosts' clock for their benchmarks, in seconds.
+inline double seconds() {
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER now{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
 template <typename Function>
 Function exported(HMODULE module, const char* name) {
     // Through a generic function pointer: a direct cast from FARPROC warns under

@@ -4,7 +4,8 @@
 // recorders through the DLL's import address table, so nothing waits for a user or a display.
 //
 // Usage: pluginhost DLL GROUP, GROUP one of exports, boxes, strip, export; or, for the Unicode
-// builds under a display, pluginhost DLL copy FIXTURE START END OUTDIR. Prints one line per case
+// builds under a display, pluginhost DLL copy FIXTURE START END OUTDIR; or pluginhost DLL bench
+// LOG, which times the conversion commands on LOG. Prints one line per case
 // ("ok NAME" or "FAIL NAME: ..."); the exit status is 0 only when every case passed.
 
 // <windows.h> comes first: the other system headers rely on its types.
@@ -25,6 +26,7 @@
 
 #include "hostcheck.h"
 #include "hostinterface.h"
+#include "importpatch.h"
 #include "version.h"
 
 namespace {
@@ -127,6 +129,8 @@ struct Host {
     std::optional<HostString> dialogAnswer;
     // The document's folder, NPPM_GETCURRENTDIRECTORY's answer.
     HostString folder;
+    // The time the views took to answer the plug-in's messages.
+    double editorSeconds = 0;
 
     void reset() {
         for (EditorDocument& document : documents) {
@@ -140,6 +144,7 @@ struct Host {
         dialogs.clear();
         dialogAnswer.reset();
         folder.clear();
+        editorSeconds = 0;
     }
 
     bool nothingCalled() const {
@@ -222,11 +227,8 @@ LRESULT CALLBACK mainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
     }
 }
 
-LRESULT CALLBACK viewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* document = reinterpret_cast<EditorDocument*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (document == nullptr || message < 2000 || message >= 3000) {
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
+// The editor's answer to one of its messages from the plug-in.
+LRESULT answerView(EditorDocument* document, UINT message, WPARAM wParam, LPARAM lParam) {
     document->calls.push_back(messageName(message));
     switch (message) {
         case SCI_GETLENGTH:
@@ -270,6 +272,18 @@ LRESULT CALLBACK viewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
         default:
             return 0;
     }
+}
+
+LRESULT CALLBACK viewProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* document = reinterpret_cast<EditorDocument*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (document == nullptr || message < 2000 || message >= 3000) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    // The editor's share of a command's time, which the benchmark tells apart from the plug-in's.
+    const double start = seconds();
+    const LRESULT result = answerView(document, message, wParam, lParam);
+    host.editorSeconds += seconds() - start;
+    return result;
 }
 
 bool createWindows() {
@@ -345,46 +359,6 @@ BOOL WINAPI recordSaveDialog(SaveDialogRecord* record) {
     std::memcpy(record->lpstrFile, host.dialogAnswer->c_str(),
                 (host.dialogAnswer->size() + 1) * sizeof(HostChar));
     return TRUE;
-}
-
-// Points the DLL's import of `function` from `library` at `replacement`.
-bool patchImport(HMODULE module, const char* library, const char* function, void* replacement) {
-    auto* base = reinterpret_cast<BYTE*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports =
-        headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (imports.VirtualAddress == 0) {
-        return false;
-    }
-    for (auto* descriptor =
-             reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         descriptor->Name != 0; ++descriptor) {
-        if (lstrcmpiA(reinterpret_cast<const char*>(base + descriptor->Name), library) != 0) {
-            continue;
-        }
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
-                continue;
-            }
-            const auto* byName =
-                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) {
-                continue;
-            }
-            DWORD previous = 0;
-            if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
-                                &previous)) {
-                return false;
-            }
-            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, previous, &previous);
-            return true;
-        }
-    }
-    return false;
 }
 
 // ---- the plug-in --------------------------------------------------------------------------------
@@ -641,6 +615,15 @@ std::optional<std::string> readOpenFile(FILE* file) {
 
 std::optional<std::string> readFile(const std::string& path) {
     return readOpenFile(std::fopen(path.c_str(), "rb"));
+}
+
+bool writeBytes(const std::string& path, const std::string& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -966,15 +949,6 @@ ClipboardContent readClipboard() {
     return content;
 }
 
-bool writeBytes(const std::string& path, const std::string& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
 // Holds the clipboard open from a thread of its own, as another program would, until released.
 class ClipboardHolder {
 public:
@@ -1074,6 +1048,46 @@ void copyCases(const std::string& fixture, std::size_t start, std::size_t end,
 }
 #endif
 
+// ---- the benchmark ------------------------------------------------------------------------------
+
+// Runs strip and both exports through the DLL's menu entries on the UTF-8 log at `path`, as
+// a current editor would hand it over, and prints per command its whole time and the share of
+// it the editor took to answer (here the copies of a document in memory). Leaves what they
+// made in strip.txt, export.html and export.rtf for a comparison with the command-line tool.
+void benchmark(const std::string& path) {
+    const std::optional<std::string> log = readFile(path);
+    check(log.has_value(), "cannot read " + path);
+    if (!log) {
+        return;
+    }
+    const std::string directory = workingDirectory();
+    const struct {
+        const char* name;
+        int item;
+        const char* output;
+    } commands[] = {
+        {"strip", StripItem, "strip.txt"},
+        {"html", HtmlItem, "export.html"},
+        {"rtf", RtfItem, "export.rtf"},
+    };
+    for (const auto& command : commands) {
+        host.reset();
+        host.fileName = hostString("build.log");
+        host.documents[0].text = *log;
+        host.documents[0].codePage = 65001;
+        const std::string output = directory + "\\" + command.output;
+        host.dialogAnswer = hostString(output);
+        const double start = seconds();
+        runItem(command.item);
+        const double total = seconds() - start;
+        check(host.messageBoxes.empty(), std::string(command.name) + " showed a message box");
+        if (command.item == StripItem) {
+            check(writeBytes(output, host.documents[0].text), "cannot write " + output);
+        }
+        std::printf("bench %s %.4f %.4f\n", command.name, total, host.editorSeconds);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1081,11 +1095,13 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetUnhandledExceptionFilter(reportCrash);
     const bool copyGroup = argc == 7 && std::string(argv[2]) == "copy";
-    if (argc != 3 && !copyGroup) {
+    const bool benchGroup = argc == 4 && std::string(argv[2]) == "bench";
+    if (argc != 3 && !copyGroup && !benchGroup) {
         std::printf(
             "usage: pluginhost DLL exports|boxes|strip|export\n"
             "       pluginhost DLL copy FIXTURE START END OUTDIR (Unicode builds, with a "
-            "display)\n");
+            "display)\n"
+            "       pluginhost DLL bench LOG\n");
         return 2;
     }
     const std::string group = argv[2];
@@ -1139,6 +1155,8 @@ int main(int argc, char** argv) {
         boxesCases();
     } else if (group == "strip") {
         stripCases();
+    } else if (benchGroup) {
+        runCase("benchmark", [&] { benchmark(argv[3]); });
     } else if (group == "export") {
         exportCases();
 #ifdef CHROMASIFT_UNICODE
