@@ -1,8 +1,9 @@
 # Benchmarks: `make bench` runs the loop micro-benchmarks, `make bench-peers` times the tool
 # against the other converters on the generated corpus (see bench/peers.sh), `make
 # bench-parallel` the tool on one and on eight threads on 1 GB (see bench/parallel.sh), `make
-# bench-compare` this tree against an earlier revision, BEFORE= (see bench/compare.sh).
-.PHONY: bench bench-peers bench-parallel bench-compare
+# bench-compare` this tree against an earlier revision, BEFORE= (see bench/compare.sh), `make
+# bench-plugin` the plug-in DLLs under wine against the tool (see bench/plugin-bench.sh).
+.PHONY: bench bench-peers bench-parallel bench-compare bench-plugin
 
 bench: native
 	$(BUILD)/bench/chromasift_loop_bench
@@ -15,3 +16,12 @@ bench-parallel: native
 
 bench-compare: native
 	bash bench/compare.sh $(BUILD)
+
+# The plug-in's strip and exports on 100 MB through the 32- and 64-bit DLLs under wine, in the
+# fake editor and in the real component, against the tool (see bench/plugin-bench.sh).
+bench-plugin: native editor-win32 editor-win64
+	$(CMAKE) --build $(EDITOR_WIN32_BUILD) -j $(JOBS) --target pluginhost
+	$(CMAKE) --build $(EDITOR_WIN64_BUILD) -j $(JOBS) --target pluginhost
+	bash bench/plugin-bench.sh $(BUILD) $(EDITOR_WIN32_BUILD) $(EDITOR_WIN64_BUILD) \
+	    $(SCINTILLA_BUILD32)/scintilla/bin/Scintilla.dll \
+	    $(SCINTILLA_BUILD64)/scintilla/bin/Scintilla.dll
