@@ -6,18 +6,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <istream>
 #include <optional>
-#include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <vector>
 
 #include "clipboardformats.h"
 #endif
+#include <fstream>
+#include <istream>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
+#include <string_view>
 
 #include "codegenerator.h"
 #ifdef CHROMASIFT_UNICODE
@@ -162,7 +164,7 @@ HostString systemReason(int error) {
 // The core opens files by narrow names, which cannot hold every wide path: the file is opened
 // here by its wide path. Binary, so that the file holds the core's bytes exactly: text mode would
 // turn every line feed into CR LF. Empty when the file was written, else the reason.
-HostString writeExport(CodeGenerator& generator, const std::string& text, const HostChar* path) {
+HostString writeExport(CodeGenerator& generator, std::string_view text, const HostChar* path) {
     errno = 0;
     std::ofstream out(std::filesystem::path(path),
                       std::ios::out | std::ios::trunc | std::ios::binary);
@@ -191,8 +193,17 @@ std::string coreText(const HostChar* text) {
     return std::string(text, text + HostTraits::length(text));
 }
 
-bool writeExport(CodeGenerator& generator, const std::string& text, const HostChar* path) {
-    return generator.generateFileFromString(text, coreText(path)) == CONVERSION_OK;
+// In text mode, as the single-byte builds have always written their exports.
+bool writeExport(CodeGenerator& generator, std::string_view text, const HostChar* path) {
+    std::ofstream out(coreText(path), std::ios::out | std::ios::trunc);
+    if (!out) {
+        return false;
+    }
+    MemoryInput document(text);
+    std::istream in(&document);
+    const ConversionResult result = generator.generateStream(in, out);
+    out.close();
+    return result == CONVERSION_OK && !out.fail();
 }
 
 constexpr std::uintptr_t FileNameCapacity = 0;
@@ -234,28 +245,88 @@ WindowHandle activeView() {
     return view == 0 ? nppData.mainView : nppData.secondView;
 }
 
-// The whole document by its length, NUL bytes included.
-std::string readDocument(WindowHandle view) {
-    const std::intptr_t length = send(view, SCI_GETLENGTH);
-    if (length <= 0) {
-        return std::string();
-    }
-    const auto size = static_cast<std::size_t>(length);
-    std::string text(size + 1, '\0');
-    send(view, SCI_GETTEXT, size + 1, pointerParameter(text.data()));
-    text.resize(size);
-    return text;
+// The text whose address the editor answers a message with.
+const char* textAt(std::intptr_t address) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the editor's answer is an address.
+    return reinterpret_cast<const char*>(address);
 }
+
+// The whole document of a view by its length, NUL bytes included. Read in place where the editor
+// lends its buffer (SCI_GETCHARACTERPOINTER): it stays where it is until the command changes the
+// document, after the conversion. An editor that predates the message answers 0, and the text
+// is copied out with SCI_GETTEXT.
+class DocumentText {
+public:
+    explicit DocumentText(WindowHandle view) {
+        const std::intptr_t length = send(view, SCI_GETLENGTH);
+        if (length <= 0) {
+            return;
+        }
+        const auto size = static_cast<std::size_t>(length);
+        const char* const lent = textAt(send(view, SCI_GETCHARACTERPOINTER));
+        if (lent != nullptr) {
+            inPlace = std::string_view(lent, size);
+            return;
+        }
+        copy.assign(size + 1, '\0');
+        send(view, SCI_GETTEXT, size + 1, pointerParameter(copy.data()));
+        copy.resize(size);
+    }
+
+    std::string_view text() const { return inPlace.data() != nullptr ? inPlace : copy; }
+
+private:
+    std::string_view inPlace;
+    std::string copy;
+};
 
 // What every conversion command opens with: the view active at its start and its document.
 struct Document {
     WindowHandle view;
-    std::string text;
+    DocumentText content;
 };
 
 Document activeDocument() {
     HostWindow* const view = activeView();
-    return {view, readDocument(view)};
+    return {view, DocumentText(view)};
+}
+
+// A conversion's output appended to a string, which the caller then owns: no copy of the whole
+// at the end, as std::ostringstream::str() makes.
+class StringOutput : public std::streambuf {
+public:
+    explicit StringOutput(std::string& target) : text(target) {}
+
+protected:
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        text.append(bytes, static_cast<std::size_t>(count));
+        return count;
+    }
+    int_type overflow(int_type byte) override {
+        if (!traits_type::eq_int_type(byte, traits_type::eof())) {
+            text.push_back(traits_type::to_char_type(byte));
+        }
+        return traits_type::not_eof(byte);
+    }
+
+private:
+    std::string& text;
+};
+
+// `text` converted by `generator` in one string; empty when the conversion failed.
+std::string convertedText(CodeGenerator& generator, std::string_view text) {
+    std::string converted;
+    // Stripping only takes bytes away, and at most a line end is added at the end: the output
+    // fits in one allocation, and is never moved while it grows.
+    converted.reserve(text.size() + 64);
+    MemoryInput document(text);
+    std::istream in(&document);
+    StringOutput output(converted);
+    std::ostream out(&output);
+    if (generator.generateStream(in, out) != CONVERSION_OK) {
+        return std::string();
+    }
+    return converted;
 }
 
 // A generator of `type`: stripping removes the sequences, the other types interpret them.
@@ -403,12 +474,6 @@ struct Selection {
     ElementStyle startStyle;
 };
 
-// The text whose address the editor answers a message with.
-const char* textAt(std::intptr_t address) {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the editor's answer is an address.
-    return reinterpret_cast<const char*>(address);
-}
-
 // Reads the document in place: the editor keeps it whole while the command runs. Nothing when a
 // document in the ANSI code page cannot be converted.
 std::optional<Selection> readSelection(WindowHandle view) {
@@ -542,7 +607,8 @@ namespace {
 // exception must not reach the host.
 bool stripActiveDocument([[maybe_unused]] bool throughScreen) try {
     const Document document = activeDocument();
-    if (document.text.empty()) {
+    const std::string_view text = document.content.text();
+    if (text.empty()) {
         return false;
     }
     const std::unique_ptr<CodeGenerator> generator = newGenerator(TEXT);
@@ -556,7 +622,7 @@ bool stripActiveDocument([[maybe_unused]] bool throughScreen) try {
         generator->setScreenLines(ScreenLines);
     }
 #endif
-    const std::string result = generator->generateString(document.text);
+    const std::string result = convertedText(*generator, text);
     if (result.empty()) {
         return false;
     }
@@ -604,9 +670,10 @@ bool exportFile(OutputType type) try {
     }
     fileName[HostPathLength - 1] = HOST_TEXT('\0');
 
-    Document document = activeDocument();
+    const Document document = activeDocument();
+    const std::string_view text = document.content.text();
 #ifndef CHROMASIFT_UNICODE
-    if (document.text.empty()) {
+    if (text.empty()) {
         return false;
     }
 #endif
@@ -618,7 +685,7 @@ bool exportFile(OutputType type) try {
 #ifdef CHROMASIFT_UNICODE
     // An empty document is exported as an empty page.
     generator->setEncoding(documentEncoding(document.view));
-    const HostString failure = writeExport(*generator, document.text, fileName);
+    const HostString failure = writeExport(*generator, text, fileName);
     if (!failure.empty()) {
         showWarning(failure.c_str(),
                     type == RTF ? HOST_TEXT("Export to RTF") : HOST_TEXT("Export to HTML"));
@@ -626,7 +693,7 @@ bool exportFile(OutputType type) try {
     }
     return true;
 #else
-    return writeExport(*generator, document.text, fileName);
+    return writeExport(*generator, text, fileName);
 #endif
 } catch (const std::exception&) {
 #ifdef CHROMASIFT_UNICODE

@@ -90,6 +90,9 @@ struct EditorDocument {
     // The ranges of the selection; none stands for the one empty selection of an editor.
     std::vector<std::pair<LRESULT, LRESULT>> selections;
     int eolMode = 0;
+    // Whether SCI_GETCHARACTERPOINTER answers with the text's address; editors that predate the
+    // message answer 0.
+    bool lendsText = true;
 };
 
 struct MessageBoxCall {
@@ -257,7 +260,7 @@ LRESULT answerView(EditorDocument* document, UINT message, WPARAM wParam, LPARAM
         case SCI_GETCODEPAGE:
             return document->codePage;
         case SCI_GETCHARACTERPOINTER:
-            return reinterpret_cast<LRESULT>(document->text.c_str());
+            return document->lendsText ? reinterpret_cast<LRESULT>(document->text.c_str()) : 0;
         case SCI_GETEOLMODE:
             return document->eolMode;
         case SCI_GETSELECTIONS:
@@ -533,6 +536,7 @@ struct StripCase {
     std::optional<LRESULT> reportedLength;
     std::string expected;
     const char* expectedCalls;
+    bool lendsText = true;
 };
 
 // A length whose buffer the plug-in cannot allocate: beyond a 32-bit process's address space,
@@ -548,29 +552,38 @@ void stripCases() {
          "\x1b[1;31mred\x1b[0m text\r\nnext"s,
          {},
          "red text\r\nnext\n"s,
-         "SCI_GETLENGTH SCI_GETTEXT SCI_SETTEXT"},
+         "SCI_GETLENGTH SCI_GETCHARACTERPOINTER SCI_SETTEXT"},
         {"strip works on the second view",
          1,
          "abc"s,
          {},
          "abc\n"s,
-         "SCI_GETLENGTH SCI_GETTEXT SCI_SETTEXT"},
+         "SCI_GETLENGTH SCI_GETCHARACTERPOINTER SCI_SETTEXT"},
         {"strip of a lone sequence leaves a line end",
          0,
          "\x1b[31m"s,
          {},
          "\n"s,
-         "SCI_GETLENGTH SCI_GETTEXT SCI_SETTEXT"},
+         "SCI_GETLENGTH SCI_GETCHARACTERPOINTER SCI_SETTEXT"},
         {"strip of an empty document changes nothing", 0, ""s, {}, ""s, "SCI_GETLENGTH"},
         {"strip keeps the text after a NUL, as one undo step",
          1,
          "a\x1b[31m\0b\x1b[0m"s,
          {},
          "a\0b\n"s,
-         "SCI_GETLENGTH SCI_GETTEXT SCI_BEGINUNDOACTION SCI_CLEARALL SCI_ADDTEXT "
+         "SCI_GETLENGTH SCI_GETCHARACTERPOINTER SCI_BEGINUNDOACTION SCI_CLEARALL SCI_ADDTEXT "
          "SCI_ENDUNDOACTION"},
+        {"strip in an editor that lends no text copies it out",
+         0,
+         "\x1b[31mred\0\x1b[0mnul"s,
+         {},
+         "red\0nul\n"s,
+         "SCI_GETLENGTH SCI_GETCHARACTERPOINTER SCI_GETTEXT SCI_BEGINUNDOACTION SCI_CLEARALL "
+         "SCI_ADDTEXT SCI_ENDUNDOACTION",
+         false},
+        // Only a copy can be too large: lent text is already in memory.
         {"strip of a document too large for memory leaves it alone", 0, "abc"s, TooLargeForMemory,
-         "abc"s, "SCI_GETLENGTH"},
+         "abc"s, "SCI_GETLENGTH SCI_GETCHARACTERPOINTER", false},
     };
     for (const StripCase& c : cases) {
         runCase(c.name, [&c] {
@@ -579,6 +592,7 @@ void stripCases() {
             const int other = 1 - c.activeView;
             host.documents[c.activeView].text = c.document;
             host.documents[c.activeView].reportedLength = c.reportedLength;
+            host.documents[c.activeView].lendsText = c.lendsText;
             host.documents[other].text = "\x1b[32mother view";
             runItem(StripItem);
             checkEqual(joined(host.mainWindowCalls), "NPPM_GETCURRENTSCINTILLA",
@@ -803,7 +817,7 @@ void exportCases() {
                 c.answer.empty() ? dialogCalls : dialogCalls + " NPPM_GETCURRENTSCINTILLA";
             checkEqual(joined(host.mainWindowCalls), expectedCalls, "the host messages");
             const std::string lengthCall =
-                c.document.empty() ? "SCI_GETLENGTH" : "SCI_GETLENGTH SCI_GETTEXT";
+                c.document.empty() ? "SCI_GETLENGTH" : "SCI_GETLENGTH SCI_GETCHARACTERPOINTER";
             const std::string readCalls = WideBuild
                                               ? lengthCall + " SCI_GETCODEPAGE"
                                               : (c.document.empty() ? "SCI_GETLENGTH" : lengthCall);
@@ -871,8 +885,8 @@ void unicodeExportCases() {
         host.dialogAnswer = target;
         runItem(HtmlItem);
         checkDialog(HtmlFilter, name + L".html");
-        checkEqual(joined(host.documents[0].calls), "SCI_GETLENGTH SCI_GETTEXT SCI_GETCODEPAGE",
-                   "the editor messages");
+        checkEqual(joined(host.documents[0].calls),
+                   "SCI_GETLENGTH SCI_GETCHARACTERPOINTER SCI_GETCODEPAGE", "the editor messages");
         const std::optional<std::string> html = readOpenFile(_wfopen(target.c_str(), L"rb"));
         check(html.has_value(), "no file was written under the wide path");
         if (html) {

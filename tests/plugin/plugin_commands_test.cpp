@@ -199,7 +199,8 @@ struct StripCase {
     std::string document;
     std::string expected;
     bool written;
-    Log viewLog;  // the messages after SCI_GETLENGTH and SCI_GETTEXT
+    Log viewLog;  // the messages after reading the document
+    bool lendsText = true;
 };
 
 void PrintTo(const StripCase& c, std::ostream* out) {
@@ -218,6 +219,7 @@ TEST_P(StripTest, StripsTheActiveViewOnly) {
     host().activeView = c.activeView;
     host().documents[active] = c.document;
     host().documents[other] = "\x1b[32mother";
+    host().lendsText = c.lendsText;
 
     EXPECT_EQ(cleanBuffer(), c.written);
 
@@ -225,7 +227,12 @@ TEST_P(StripTest, StripsTheActiveViewOnly) {
     EXPECT_EQ(host().documents[other], "\x1b[32mother");
     Log expectedLog{"main NPPM_GETCURRENTSCINTILLA", viewName + "SCI_GETLENGTH"};
     if (!c.document.empty()) {
-        expectedLog.push_back(viewName + "SCI_GETTEXT " + std::to_string(c.document.size() + 1));
+        // Read in place; copied out only where the editor does not lend its text.
+        expectedLog.push_back(viewName + "SCI_GETCHARACTERPOINTER");
+        if (!c.lendsText) {
+            expectedLog.push_back(viewName + "SCI_GETTEXT " +
+                                  std::to_string(c.document.size() + 1));
+        }
     }
     for (const std::string& entry : c.viewLog) {
         expectedLog.push_back(viewName + entry);
@@ -259,7 +266,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "a\0b\nc\n"s,
                   true,
                   {"SCI_BEGINUNDOACTION", "SCI_CLEARALL", R"(SCI_ADDTEXT 6 "a\0b\nc\n")",
-                   "SCI_ENDUNDOACTION"}}),
+                   "SCI_ENDUNDOACTION"}},
+        StripCase{"EditorThatLendsNoTextIsCopiedFrom",
+                  0,
+                  "\x1b[31mred\0\x1b[0mnul"s,
+                  "red\0nul\n"s,
+                  true,
+                  {"SCI_BEGINUNDOACTION", "SCI_CLEARALL", R"(SCI_ADDTEXT 8 "red\0nul\n")",
+                   "SCI_ENDUNDOACTION"},
+                  false}),
     [](const ::testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
 
 // ---- export
@@ -324,8 +339,8 @@ TEST_F(ExportTest, HtmlProposesNameDotHtmlAndTitlesTheDocument) {
     EXPECT_NE(html->find("Error"), std::string::npos);
     EXPECT_EQ(html->find('\x1b'), std::string::npos);
     // The document is read after the dialog, and left as it was.
-    Log expectedLog = exportLog(
-        {"main NPPM_GETCURRENTSCINTILLA", "mainView SCI_GETLENGTH", "mainView SCI_GETTEXT 23"});
+    Log expectedLog = exportLog({"main NPPM_GETCURRENTSCINTILLA", "mainView SCI_GETLENGTH",
+                                 "mainView SCI_GETCHARACTERPOINTER"});
     expectedLog.insert(expectedLog.end(), EncodingRequest.begin(), EncodingRequest.end());
     EXPECT_EQ(host().log, expectedLog);
     EXPECT_EQ(host().documents[RecordingHost::MainView], "\x1b[1;31mError\x1b[0m done\n");

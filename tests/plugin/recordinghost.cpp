@@ -179,7 +179,7 @@ std::intptr_t RecordingHost::sendMessage(WindowHandle window, unsigned int messa
             break;
         case SCI_GETCHARACTERPOINTER:
             entry += "SCI_GETCHARACTERPOINTER";
-            result = reinterpret_cast<std::intptr_t>(text.c_str());
+            result = lendsText ? reinterpret_cast<std::intptr_t>(text.c_str()) : 0;
             break;
         case SCI_GETEOLMODE:
             entry += "SCI_GETEOLMODE";

@@ -71,6 +71,9 @@ public:
     int activeView = 0;
     HostString fileName;
     std::map<WindowHandle, std::string> documents;
+    // Whether SCI_GETCHARACTERPOINTER answers with the text's address; editors that predate the
+    // message answer 0.
+    bool lendsText = true;
     // SCI_GETCODEPAGE's answer, for every view, and the system's ANSI code page.
     unsigned int codePage = 0;
     unsigned int systemCodePage = 1252;
