@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Times the plug-in's strip and both exports on a generated log of 100 MB through the DLL's menu
-# entries under wine, the 32-bit and the 64-bit Unicode DLL, in the fake editor (pluginhost) and
-# in the real editing component (scihost), against the command-line tool doing the same
-# conversion of the same bytes to a file. Each host reports a command's whole time and the share
-# the editor took answering the plug-in's messages; the rest is the plug-in's own. Interleaved
-# rounds (every command once per round, in turn), all pinned to one core; medians. The outputs of
-# the first round must equal the tool's byte for byte.
+# Times the plug-in's strip and both exports (into a file, and into NUL) on a generated log of
+# 100 MB through the DLL's menu entries under wine, the 32-bit and the 64-bit Unicode DLL, in the
+# fake editor (pluginhost) and in the real editing component (scihost), against the command-line
+# tool doing the same conversion of the same bytes. Each host reports a command's whole time and
+# the share the editor took answering the plug-in's messages; the rest is the plug-in's own.
+# Interleaved rounds (every command once per round, in turn), all pinned to one core; medians.
+# The outputs of the first round must equal the tool's byte for byte.
 #
 #   bench/plugin-bench.sh NATIVE_BUILD BUILD32 BUILD64 SCINTILLA32 SCINTILLA64
 #
@@ -33,8 +33,10 @@ for index in 0 1; do
     mkdir -p "${builds[$index]}/bench-plugin"
 done
 
-commands=(strip html rtf)
-declare -A formats=([strip]=text [html]=html [rtf]=rtf)
+# The *-null commands export into NUL (the tool: /dev/null): the conversion without the file system.
+commands=(strip html rtf html-null rtf-null)
+compared=(strip html rtf)
+declare -A formats=([strip]=text [html]=html [rtf]=rtf [html-null]=html [rtf-null]=rtf)
 declare -A outputs=([strip]=strip.txt [html]=export.html [rtf]=export.rtf)
 hosts=(fake32 fake64 scintilla32 scintilla64)
 declare -A bits=([fake32]=0 [fake64]=1 [scintilla32]=0 [scintilla64]=1)
@@ -60,8 +62,10 @@ results=$work/results.txt
 for ((round = 0; round < rounds; ++round)); do
     for command in "${commands[@]}"; do
         start=$(date +%s%N)
-        taskset -c "$core" "$tool" -f "${formats[$command]}" --title=build.log \
-            -o "$work/${outputs[$command]}" "$corpus"
+        output=/dev/null
+        [ -z "${outputs[$command]:-}" ] || output=$work/${outputs[$command]}
+        taskset -c "$core" "$tool" -f "${formats[$command]}" --title=build.log -o "$output" \
+            "$corpus"
         end=$(date +%s%N)
         echo "cli $command $(((end - start) / 1000))e-6 0" >>"$results"
     done
@@ -74,7 +78,7 @@ for ((round = 0; round < rounds; ++round)); do
         awk -v host="$host" '$1 == "bench" { print host, $2, $3, (NF == 4 ? $4 : 0) }' \
             <<<"$out" >>"$results"
         if ((round == 0)); then
-            for command in "${commands[@]}"; do
+            for command in "${compared[@]}"; do
                 cmp -s "$work/${outputs[$command]}" \
                     "${builds[${bits[$host]}]}/bench-plugin/${outputs[$command]}" || {
                     echo "plugin-bench.sh: $host's $command differs from the tool's" >&2
@@ -99,20 +103,22 @@ rows = [line.split() for line in open(sys.argv[1])]
 def median(host, command, column):
     values = [float(r[column]) for r in rows if r[0] == host and r[1] == command]
     return statistics.median(values)
-def ours(host, command):
-    return statistics.median(float(r[2]) - float(r[3])
-                             for r in rows if r[0] == host and r[1] == command)
+def own(host, command):
+    return [float(r[2]) - float(r[3]) for r in rows if r[0] == host and r[1] == command]
 names = {"fake32": "fake editor, 32-bit", "fake64": "fake editor, 64-bit",
          "scintilla32": "Scintilla 5.3.3, 32-bit", "scintilla64": "Scintilla 5.3.3, 64-bit"}
-print("| command | host, DLL | CLI | through the DLL | the editor's work | ours | ours / CLI |")
-print("|---|---|---:|---:|---:|---:|---:|")
-for command in ("strip", "html", "rtf"):
+print("| command | host, DLL | CLI | through the DLL | the editor's work | ours | ours / CLI |"
+      " ours, every run |")
+print("|---|---|---:|---:|---:|---:|---:|---|")
+for command in ("strip", "html", "rtf", "html-null", "rtf-null"):
     cli = median("cli", command, 2)
     for host in ("fake32", "fake64", "scintilla32", "scintilla64"):
-        own = ours(host, command)
+        runs = own(host, command)
+        ours = statistics.median(runs)
         print(f"| {command} | {names[host]} | {cli * 1000:.0f} ms | "
               f"{median(host, command, 2) * 1000:.0f} ms | {median(host, command, 3) * 1000:.0f} ms"
-              f" | {own * 1000:.0f} ms | {own / cli:.2f} |")
+              f" | {ours * 1000:.0f} ms | {ours / cli:.2f} | {min(runs) * 1000:.0f} to "
+              f"{max(runs) * 1000:.0f} ms |")
 loads = [float(r[2]) for r in rows if r[0].startswith("scintilla") and r[1] == "load"]
 print()
 print(f"Loading the log into the component before each command (the editor's own work, not "

@@ -692,7 +692,8 @@ int WINAPI countMessageBox(HWND, const wchar_t*, const wchar_t*, UINT) {
 // the component as the editor loads a file, and prints per command its whole time and the share
 // of it the component took to answer the plug-in's messages (reading the text, setting the
 // stripped one with its undo step). Leaves what they made in strip.txt, export.html and
-// export.rtf for a comparison with the command-line tool.
+// export.rtf for a comparison with the command-line tool. The exports run once more into NUL,
+// which times the conversion without the file system.
 void commandBenchmark(HMODULE module, const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -716,12 +717,12 @@ void commandBenchmark(HMODULE module, const std::string& path) {
         int item;
         const wchar_t* output;
     } commands[] = {
-        {"strip", 0, L"strip.txt"},
-        {"html", 1, L"export.html"},
-        {"rtf", 2, L"export.rtf"},
+        {"strip", 0, L"strip.txt"}, {"html", 1, L"export.html"}, {"rtf", 2, L"export.rtf"},
+        {"html-null", 1, L"NUL"},   {"rtf-null", 2, L"NUL"},
     };
     for (const auto& command : commands) {
-        const std::wstring output = std::wstring(folder) + L"\\" + command.output;
+        const std::wstring name = command.output;
+        const std::wstring output = name == L"NUL" ? name : std::wstring(folder) + L"\\" + name;
         host.exportPath = output;
         host.messageBoxes = 0;
         double start = seconds();

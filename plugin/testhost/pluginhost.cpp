@@ -1067,7 +1067,8 @@ void copyCases(const std::string& fixture, std::size_t start, std::size_t end,
 // Runs strip and both exports through the DLL's menu entries on the UTF-8 log at `path`, as
 // a current editor would hand it over, and prints per command its whole time and the share of
 // it the editor took to answer (here the copies of a document in memory). Leaves what they
-// made in strip.txt, export.html and export.rtf for a comparison with the command-line tool.
+// made in strip.txt, export.html and export.rtf for a comparison with the command-line tool. The
+// exports run once more into NUL, which times the conversion without the file system.
 void benchmark(const std::string& path) {
     const std::optional<std::string> log = readFile(path);
     check(log.has_value(), "cannot read " + path);
@@ -1080,16 +1081,17 @@ void benchmark(const std::string& path) {
         int item;
         const char* output;
     } commands[] = {
-        {"strip", StripItem, "strip.txt"},
-        {"html", HtmlItem, "export.html"},
-        {"rtf", RtfItem, "export.rtf"},
+        {"strip", StripItem, "strip.txt"}, {"html", HtmlItem, "export.html"},
+        {"rtf", RtfItem, "export.rtf"},    {"html-null", HtmlItem, "NUL"},
+        {"rtf-null", RtfItem, "NUL"},
     };
     for (const auto& command : commands) {
         host.reset();
         host.fileName = hostString("build.log");
         host.documents[0].text = *log;
         host.documents[0].codePage = 65001;
-        const std::string output = directory + "\\" + command.output;
+        const std::string name = command.output;
+        const std::string output = name == "NUL" ? name : directory + "\\" + name;
         host.dialogAnswer = hostString(output);
         const double start = seconds();
         runItem(command.item);
