@@ -21,6 +21,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codegenerator.h"
 #ifdef CHROMASIFT_UNICODE
 #include "colourcommands.h"
@@ -354,10 +358,28 @@ void showWarning(const HostChar* text, const HostChar* title) {
 }
 #endif
 
+// Whether `text` holds a NUL byte: what std::string::find('\0') answers. The text is the whole
+// stripped document, and the C library's memchr under wine took 22 ms for 64 MB, a seventh of
+// the command; sixteen bytes compared at a time (SSE2) take a fraction of that. Safe: every
+// block is read whole within the text, and the bytes after the last one go to find().
+bool holdsNul(std::string_view text) {
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; text.size() - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)) != 0) {
+            return true;
+        }
+    }
+#endif
+    return text.find('\0', at) != std::string_view::npos;
+}
+
 // Replaces the view's document. SCI_SETTEXT ends the text at its first NUL, so a text holding
 // one is rebuilt by length, as one undo step.
 void writeDocument(WindowHandle view, const std::string& text) {
-    if (text.find('\0') == std::string::npos) {
+    if (!holdsNul(text)) {
         send(view, SCI_SETTEXT, 0, pointerParameter(text.c_str()));
         return;
     }

@@ -277,6 +277,26 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     [](const ::testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
 
+// The write-back looks for a NUL sixteen bytes at a time: a NUL at any place of a block, or in
+// the bytes after the last whole block, must lead to the rebuild by length, as find() says.
+TEST_F(PluginTest, WriteBackFindsANulAtEveryPlace) {
+    for (std::size_t length = 1; length <= 40; ++length) {
+        for (std::size_t nul = 0; nul <= length; ++nul) {
+            std::string document(length, 'x');
+            if (nul < length) {
+                document[nul] = '\0';
+            }
+            host().reset();
+            host().documents[RecordingHost::MainView] = document;
+            ASSERT_TRUE(cleanBuffer());
+            const bool rebuilt = host().log.back() == "mainView SCI_ENDUNDOACTION";
+            EXPECT_EQ(rebuilt, document.find('\0') != std::string::npos)
+                << "length " << length << ", NUL at " << nul;
+            EXPECT_EQ(host().documents[RecordingHost::MainView], document + "\n");
+        }
+    }
+}
+
 // ---- export
 // -----------------------------------------------------------------------------------------------
 
