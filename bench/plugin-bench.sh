@@ -9,7 +9,8 @@
 #
 #   bench/plugin-bench.sh NATIVE_BUILD BUILD32 BUILD64 SCINTILLA32 SCINTILLA64
 #
-# ROUNDS (default 5), CORPUS_MB (default 100), CORE (default 3).
+# ROUNDS (default 5), CORPUS_MB (default 100), CORE (default: the last one, away from the
+# cores the other benchmarks take first).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +19,7 @@ builds=("$(realpath "$2")" "$(realpath "$3")")
 scintillas=("$(realpath "$4")" "$(realpath "$5")")
 rounds=${ROUNDS:-5}
 corpus_mb=${CORPUS_MB:-100}
-core=${CORE:-3}
+core=${CORE:-$(($(nproc) - 1))}
 tool=$native/cli/chromasift
 work=$native/bench/plugin
 mkdir -p "$work"
