@@ -100,6 +100,11 @@ void CodeGenerator::setDocumentPart(bool begins, bool ends) {
     endsDocument = ends;
 }
 
+void CodeGenerator::setStartLink(const std::string& uri) {
+    startLink = uri;
+    entersStartLink = true;
+}
+
 bool CodeGenerator::getPlainOutput() const {
     return plainOutput;
 }
@@ -108,6 +113,10 @@ bool CodeGenerator::convertsInParts() const {
     // The screen's cursor moves across lines.
     return screenLines == 0;
 }
+
+void CodeGenerator::readWholeInput(std::istream&) {}
+
+void CodeGenerator::preparePart(CodeGenerator&) const {}
 
 void CodeGenerator::setStyleCache(bool on) {
     styleCache = on;

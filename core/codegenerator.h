@@ -71,11 +71,22 @@ public:
     // whether it ends it (the open run closed, its footer). Both by default. A part that does
     // not begin the document goes on in the start style, whose run an earlier part opened.
     void setDocumentPart(bool begins, bool ends);
+    // The OSC 8 hyperlink in force where the next conversion starts, its URI (empty for none; see
+    // stateAfter()): a part that does not begin the document goes on inside the link an earlier
+    // part opened, one that begins it opens the link first.
+    void setStartLink(const std::string& uri);
     bool getPlainOutput() const;
-    // Whether a conversion cut into parts at line starts gives the bytes of the whole one: not
-    // when a setting or the format reads the whole input first or carries state across lines
-    // that the style does not hold.
+    // Whether a conversion cut into parts at line starts gives the bytes of the whole one, each
+    // part started in the style and the link in force there and prepared by preparePart(): not
+    // when a setting carries state across lines that neither holds.
     virtual bool convertsInParts() const;
+    // For a document converted in parts: reads from `in` what every part must know of the whole
+    // input before the first is written (RTF's colour table) and leaves `in` where it was.
+    // Nothing by default.
+    virtual void readWholeInput(std::istream& in);
+    // Gives `part`, a generator of the same format and settings that converts one part, what
+    // readWholeInput() found.
+    virtual void preparePart(CodeGenerator& part) const;
     // On by default: the loop remembers the tags each style change writes. Off, it interprets
     // and tags every SGR sequence anew; the output is the same, only slower.
     void setStyleCache(bool on);
@@ -133,6 +144,9 @@ protected:
     bool plainOutput = false;
     // Set by setStartStyle(): the body opens the run of currentStyle before the text.
     bool opensStartRun = false;
+    // Set by setStartLink(): the body enters the link `startLink` before the text.
+    bool entersStartLink = false;
+    std::string startLink;
     // Set by setDocumentPart().
     bool beginsDocument = true;
     bool endsDocument = true;

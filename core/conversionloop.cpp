@@ -75,6 +75,16 @@ void CodeGenerator::processRootState() {
 void CodeGenerator::processClosedRuns() {
     // A part of a document opens and closes only the runs at its own ends.
     opensStartRun = false;
+    if (entersStartLink) {
+        entersStartLink = false;
+        // The link a reused generator ended in is left first; a later part's link was opened
+        // by the part before it.
+        linkMarkup(std::string());
+        const std::string open = linkMarkup(startLink);
+        if (beginsDocument) {
+            *outStream << open;
+        }
+    }
     if (beginsDocument && !currentStyle.isReset()) {
         *outStream << getOpenTag();
     }

@@ -307,14 +307,13 @@ bool RtfGenerator::writesUnicode() const {
     return StringTools::lowerCase(encodingName) == "utf-8";
 }
 
-RtfColourTable RtfGenerator::collectColours() {
+RtfColourTable RtfGenerator::collectColours(std::istream& in) const {
     // The light theme's default colours are the reader's own.
     const std::optional<DefaultColours> themed =
         getTheme() == Theme::Dark ? std::optional<DefaultColours>(defaultColours) : std::nullopt;
     if (plainOutput) {
         return RtfColourTable(themed);
     }
-    std::istream& in = *inStream;
     const std::istream::pos_type start = in.tellg();
     if (start == std::istream::pos_type(-1)) {
         return RtfColourTable::withPalette(themed);
@@ -343,12 +342,22 @@ RtfColourTable RtfGenerator::collectColours() {
     return overflowed ? RtfColourTable::withPalette(themed) : table;
 }
 
-bool RtfGenerator::convertsInParts() const {
-    return false;
+void RtfGenerator::readWholeInput(std::istream& in) {
+    colours = collectColours(in);
+    coloursKnown = true;
+}
+
+void RtfGenerator::preparePart(CodeGenerator& part) const {
+    if (auto* rtf = dynamic_cast<RtfGenerator*>(&part)) {
+        rtf->colours = colours;
+        rtf->coloursKnown = true;
+    }
 }
 
 void RtfGenerator::printBody() {
-    colours = collectColours();
+    if (!coloursKnown) {
+        colours = collectColours(*inStream);
+    }
     if (beginsDocument) {
         *outStream << getDocumentStart();
     }

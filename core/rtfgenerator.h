@@ -4,6 +4,7 @@
 #define CHROMASIFT_RTFGENERATOR_H
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <string>
 
@@ -31,8 +32,9 @@ class RtfGenerator : public CodeGenerator {
 public:
     RtfGenerator();
     ~RtfGenerator() override;
-    // The colour table is made from a pass over the whole input.
-    bool convertsInParts() const override;
+    // The colour table of the whole input, for its parts.
+    void readWholeInput(std::istream& in) override;
+    void preparePart(CodeGenerator& part) const override;
 
     // With the encoding "utf-8", bytes from 128 up come back unchanged: printBody() decodes them.
     std::string maskCharacter(unsigned char c) override;
@@ -59,13 +61,15 @@ protected:
     RtfColourTable colours;
     // A HYPERLINK field's result group is open.
     bool linkOpen = false;
+    // Set by readWholeInput() and preparePart(): `colours` is the whole input's table.
+    bool coloursKnown = false;
 
 private:
     std::string getDocumentStart() const;
     // The colour table of the input: its colours collected in a first pass when the input can be
     // read twice (a string, a regular file), else the palette table. The input is left where it
     // was.
-    RtfColourTable collectColours();
+    RtfColourTable collectColours(std::istream& in) const;
     // True with the encoding "utf-8" (any letter case): characters above U+007F are then
     // written as Unicode escapes.
     bool writesUnicode() const;

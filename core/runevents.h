@@ -4,6 +4,7 @@
 #define CHROMASIFT_RUNEVENTS_H
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,7 @@ private:
     ElementStyle style;
 };
 
-// Takes the text without a look at it: only the style matters.
+// Takes the text without a look at it: only the style and the hyperlink matter.
 class StyleEvents : public StyleOnlyEvents {
 public:
     std::size_t text(const char* bytes, std::size_t from, std::size_t length) {
@@ -54,6 +55,11 @@ public:
     }
     void removed(std::size_t, std::size_t) {}
     void styleChanged(const ElementStyle&) {}
+    // Hyperlinks are rare: keeping the last one costs the loop nothing.
+    void hyperlink(std::string_view uri) { link = uri; }
+
+    // The URI of the last hyperlink event, empty when it ended the link; none without one.
+    std::optional<std::string_view> link;
 };
 
 }  // namespace chromasift

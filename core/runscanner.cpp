@@ -1,4 +1,5 @@
-// scanRuns() and styleAfter(): the scanning loop with consumers that report runs or nothing.
+// scanRuns(), styleAfter() and stateAfter(): the scanning loop with consumers that report runs or
+// nothing.
 #include "runscanner.h"
 
 #include "runevents.h"
@@ -32,6 +33,20 @@ ElementStyle styleAfter(std::string_view text, const ElementStyle& start) {
     Scanner<StyleEvents> scanner(start, optionsFor(text));
     scanner.scan(text);
     return scanner.style();
+}
+
+TextState stateAfter(std::string_view text, const TextState& start) {
+    Scanner<StyleEvents> scanner(start.style, optionsFor(text));
+    scanner.scan(text);
+    const std::optional<std::string_view> link = scanner.output().link;
+    return {scanner.style(), link ? std::string(*link) : start.link};
+}
+
+std::optional<std::string> linkAfter(std::string_view text) {
+    Scanner<StyleEvents> scanner(ElementStyle::initial(), optionsFor(text));
+    scanner.scan(text);
+    const std::optional<std::string_view> link = scanner.output().link;
+    return link ? std::optional<std::string>(*link) : std::nullopt;
 }
 
 }  // namespace chromasift

@@ -4,6 +4,8 @@
 #define CHROMASIFT_RUNSCANNER_H
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "elementstyle.h"
@@ -38,6 +40,20 @@ ElementStyle scanRuns(std::string_view text, const ElementStyle& start, RunConsu
 // The style in force at the end of `text` when it starts in `start`: what a selection that
 // begins there inherits. Looks at the escape sequences only.
 ElementStyle styleAfter(std::string_view text, const ElementStyle& start);
+
+// What a part of a document cut at a line start inherits from the text before it.
+struct TextState {
+    ElementStyle style = ElementStyle::initial();
+    // The URI of the OSC 8 hyperlink in force, empty for none.
+    std::string link;
+};
+
+// styleAfter() with the hyperlink in force at the end.
+TextState stateAfter(std::string_view text, const TextState& start);
+
+// The hyperlink in force at the end of `text` when `text` starts or ends one (empty for ended),
+// which is then the same whatever `text` starts in; none when it does neither.
+std::optional<std::string> linkAfter(std::string_view text);
 
 }  // namespace chromasift
 
