@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "elementstyle.h"
+#include "memoryinput.h"
 #include "runscanner.h"
 
 namespace chromasift {
@@ -60,15 +61,6 @@ private:
     std::size_t capacity = 0;
 };
 
-// Reads a block without copying it.
-class BlockBuffer : public std::streambuf {
-public:
-    explicit BlockBuffer(std::string_view text) {
-        char* begin = const_cast<char*>(text.data());  // never written: no put area, no putback
-        setg(begin, begin, begin + text.size());
-    }
-};
-
 // Appends what is written to a string.
 class StringSink : public std::streambuf {
 public:
@@ -92,31 +84,47 @@ private:
 
 struct Block {
     std::size_t index = 0;
-    InputBytes input;
+    // The block's bytes: in `storage` when read from a stream, else where the input lies.
+    std::string_view text;
+    InputBytes storage;
     std::string output;
     bool last = false;
-    // The style in force where the block starts; known once the block before it is scanned.
-    std::optional<ElementStyle> start;
+    // The state in force where the block starts; known once the block before it is scanned.
+    std::optional<TextState> start;
     bool taken = false;
     bool done = false;
     ConversionResult result = CONVERSION_OK;
 };
 
-// Reads blocks that end at a line feed, or at the end of the input.
+// Cuts blocks that end at a line feed, or at the end of the input, from a stream (read into
+// each block) or from a text in memory (each block a view of it).
 class BlockReader {
 public:
-    BlockReader(std::istream& stream, std::size_t bytes) : in(stream), blockBytes(bytes) {}
+    BlockReader(std::istream& stream, std::size_t bytes) : in(&stream), blockBytes(bytes) {}
+    BlockReader(std::string_view whole, std::size_t bytes) : text(whole), blockBytes(bytes) {}
 
-    // The next block into `block`; `last` once it reaches the end of the input.
-    void next(InputBytes& block, bool& last) {
+    // The next block into `block`: its text, and `last` once it reaches the end of the input.
+    void next(Block& block) {
+        if (in) {
+            read(block.storage, block.last);
+            block.text = block.storage.view();
+        } else {
+            cut(block.text, block.last);
+        }
+    }
+
+    bool failed() const { return in && in->bad(); }
+
+private:
+    void read(InputBytes& block, bool& last) {
         block.assign(carry.view());
         carry.resize(0);
         while (!ended) {
             const std::size_t before = block.length();
             const std::size_t wanted = std::max(blockBytes, before / 2);
-            in.read(block.reserve(wanted), static_cast<std::streamsize>(wanted));
-            block.grow(static_cast<std::size_t>(in.gcount()));
-            ended = !in;
+            in->read(block.reserve(wanted), static_cast<std::streamsize>(wanted));
+            block.grow(static_cast<std::size_t>(in->gcount()));
+            ended = !*in;
             // What was read before holds no line feed: it is a carry or an unfinished line.
             const std::size_t lineEnd = block.view().substr(before).rfind('\n');
             if (ended) {
@@ -132,10 +140,23 @@ public:
         last = ended && carry.length() == 0;
     }
 
-    bool failed() const { return in.bad(); }
+    void cut(std::string_view& block, bool& last) {
+        std::size_t end = text.size();
+        if (end - offset > blockBytes) {
+            std::size_t feed = text.rfind('\n', offset + blockBytes - 1);
+            if (feed == std::string_view::npos || feed < offset) {
+                feed = text.find('\n', offset + blockBytes);  // a line longer than the block
+            }
+            end = feed == std::string_view::npos ? text.size() : feed + 1;
+        }
+        block = text.substr(offset, end - offset);
+        offset = end;
+        last = offset == text.size();
+    }
 
-private:
-    std::istream& in;
+    std::istream* in = nullptr;
+    std::string_view text;
+    std::size_t offset = 0;
     const std::size_t blockBytes;
     InputBytes carry;
     bool ended = false;
@@ -156,19 +177,27 @@ private:
     std::size_t size;
 };
 
-// The style at the end of `block` when it does not depend on the style the block starts in:
-// after ESC[m or ESC[0m, which lead to the same style from every style (ECMA-48 8.3.117), the
-// style depends on what follows only. The last such bytes count only where the scanner takes
-// them as a sequence of their own (not, say, inside an OSC's text); as no sequence runs past a
-// line feed, scanning their line alone says so, and scanning from that line's start, which ends
-// in the same style whatever it starts in, gives the style at the end.
-std::optional<ElementStyle> styleAfterLastReset(std::string_view block) {
-    // Most blocks hold a reset near their end; a block that holds none, or only ones that are
-    // not sequences, is left to the pass from its start.
-    constexpr int Scans = 16;
+// The line of `block` around offset `at`, without its line feed.
+std::string_view lineAround(std::string_view block, std::size_t at, std::size_t& lineStart) {
+    const std::size_t feed = at == 0 ? std::string_view::npos : block.rfind('\n', at - 1);
+    lineStart = feed == std::string_view::npos ? 0 : feed + 1;
+    const std::size_t end = block.find('\n', at);
+    return block.substr(lineStart,
+                        end == std::string_view::npos ? std::string_view::npos : end - lineStart);
+}
+
+// Most blocks hold a reset and a link near their end: a block where the last few candidates
+// are no sequences is left to the pass from its start.
+constexpr int CandidateScans = 16;
+
+// The start of the last line of `block` that holds ESC[m or ESC[0m, which lead to the same style
+// from every style (ECMA-48 8.3.117): from that line on the style depends on what follows only.
+// The bytes count only where the scanner takes them as a sequence of their own (not, say,
+// inside an OSC's text); as no sequence runs past a line feed, scanning their line alone says so.
+std::optional<std::size_t> lastResetLine(std::string_view block) {
     int scans = 0;
     std::size_t escape = block.size();
-    while (scans < Scans && escape > 0) {
+    while (scans < CandidateScans && escape > 0) {
         escape = block.rfind("\x1b[", escape - 1);
         if (escape == std::string_view::npos) {
             break;
@@ -181,35 +210,95 @@ std::optional<ElementStyle> styleAfterLastReset(std::string_view block) {
             continue;
         }
         ++scans;
-        const std::size_t lineFeed =
-            escape == 0 ? std::string_view::npos : block.rfind('\n', escape - 1);
-        const std::size_t lineStart = lineFeed == std::string_view::npos ? 0 : lineFeed + 1;
-        const std::size_t lineEnd = block.find('\n', escape);
+        std::size_t lineStart = 0;
+        const std::string_view line = lineAround(block, escape, lineStart);
         SequenceFinder finder(escape - lineStart, length);
-        scanRuns(block.substr(lineStart, lineEnd == std::string_view::npos ? std::string_view::npos
-                                                                           : lineEnd - lineStart),
-                 ElementStyle::initial(), finder);
+        scanRuns(line, ElementStyle::initial(), finder);
         if (finder.found) {
-            return styleAfter(block.substr(lineStart), ElementStyle::initial());
+            return lineStart;
         }
     }
     return std::nullopt;
 }
 
+// What a block's own bytes say of the hyperlink at its end.
+enum class LinkAtEnd {
+    Kept,     // no OSC 8 in it: the link it starts in
+    Set,      // the link its last OSC 8 leaves, whatever it starts in
+    Unknown,  // left to the pass from its start
+};
+
+// The start of the last line of `block` that starts or ends a hyperlink: as with the resets,
+// each candidate line is scanned alone.
+LinkAtEnd lastLinkLine(std::string_view block, std::size_t& lineStart) {
+    std::size_t before = block.size();
+    for (int scans = 0; scans < CandidateScans; ++scans) {
+        const std::size_t at =
+            before == 0 ? std::string_view::npos : block.rfind(LinkStart, before - 1);
+        if (at == std::string_view::npos) {
+            return LinkAtEnd::Kept;
+        }
+        const std::string_view line = lineAround(block, at, lineStart);
+        if (linkAfter(line)) {
+            return LinkAtEnd::Set;
+        }
+        before = lineStart;
+    }
+    return LinkAtEnd::Unknown;
+}
+
+// The state at a block's end as far as its own bytes tell it, before its start is known.
+struct OwnEnd {
+    std::optional<ElementStyle> style;
+    LinkAtEnd link = LinkAtEnd::Unknown;
+    std::string uri;  // for LinkAtEnd::Set
+
+    bool complete() const { return style && link == LinkAtEnd::Set; }
+};
+
+OwnEnd ownEnd(std::string_view block) {
+    OwnEnd own;
+    std::size_t linkLine = 0;
+    own.link = lastLinkLine(block, linkLine);
+    const std::optional<std::size_t> resetLine = lastResetLine(block);
+    if (resetLine) {
+        // The last link event, if any, lies after `from`: the pass gives both.
+        const std::size_t from =
+            own.link == LinkAtEnd::Set ? std::min(*resetLine, linkLine) : *resetLine;
+        const TextState end = stateAfter(block.substr(from), TextState());
+        own.style = end.style;
+        own.uri = end.link;
+    } else if (own.link == LinkAtEnd::Set) {
+        own.uri = linkAfter(block.substr(linkLine)).value_or(std::string());
+    }
+    return own;
+}
+
+// The state at the end of `block` once the state it starts in is known.
+TextState endState(const OwnEnd& own, std::string_view block, const TextState& start) {
+    if (own.style && own.link != LinkAtEnd::Unknown) {
+        return {*own.style, own.link == LinkAtEnd::Kept ? start.link : own.uri};
+    }
+    return stateAfter(block, start);
+}
+
 class ParallelConversion {
 public:
-    ParallelConversion(const GeneratorMaker& maker, unsigned threadCount)
-        : makeGenerator(maker), threads(threadCount) {}
+    ParallelConversion(const GeneratorMaker& maker, const CodeGenerator& prepared,
+                       unsigned threadCount)
+        : makeGenerator(maker),
+          lead(prepared),
+          // A generator that interprets no SGR (the strip path) starts every block alike.
+          styled(!prepared.getPlainOutput()),
+          threads(threadCount) {}
 
-    ConversionResult run(std::istream& in, std::ostream& out, std::size_t blockBytes) {
-        // A generator that interprets no SGR (the strip path) starts every block alike.
-        styled = !makeGenerator()->getPlainOutput();
+    ConversionResult run(BlockReader& reader, std::ostream& out) {
         std::vector<std::thread> workers;
         workers.reserve(threads);
         for (unsigned k = 0; k < threads; ++k) {
             workers.emplace_back([this]() { work(); });
         }
-        const ConversionResult result = readConvertWrite(in, out, blockBytes);
+        const ConversionResult result = readConvertWrite(reader, out);
         {
             const std::lock_guard<std::mutex> lock(mutex);
             stopping = true;
@@ -222,8 +311,7 @@ public:
     }
 
 private:
-    ConversionResult readConvertWrite(std::istream& in, std::ostream& out, std::size_t blockBytes) {
-        BlockReader reader(in, blockBytes);
+    ConversionResult readConvertWrite(BlockReader& reader, std::ostream& out) {
         std::size_t nextIndex = 0;
         bool readAll = false;
         std::unique_lock<std::mutex> lock(mutex);
@@ -232,19 +320,17 @@ private:
                 std::unique_ptr<Block> block = spareBlock();
                 block->index = nextIndex++;
                 lock.unlock();
-                reader.next(block->input, block->last);
+                reader.next(*block);
                 lock.lock();
                 if (reader.failed()) {
                     return INPUT_FAILED;
                 }
                 readAll = block->last;
-                if (styled && block->input.view().find(LinkStart) != std::string_view::npos) {
-                    return convertRestOnOneThread(std::move(block), reader, out, lock);
-                }
                 if (block->index == 0 || !styled) {
-                    block->start = ElementStyle::initial();
-                } else if (carriedStyle && carriedFor == block->index) {
-                    block->start = carriedStyle;
+                    block->start = TextState();
+                } else if (carried && carriedFor == block->index) {
+                    block->start = std::move(carried);
+                    carried.reset();
                 }
                 blocks.push_back(std::move(block));
                 changed.notify_all();
@@ -271,48 +357,6 @@ private:
         }
     }
 
-    // An OSC 8 hyperlink may stay open across lines, and the formats keep it outside the style
-    // (plain output draws none):
-    // from the first block that may hold one, the blocks are converted in order by one generator,
-    // which carries the link from one to the next, on this thread.
-    ConversionResult convertRestOnOneThread(std::unique_ptr<Block> block, BlockReader& reader,
-                                            std::ostream& out, std::unique_lock<std::mutex>& lock) {
-        while (!blocks.empty()) {
-            changed.wait(lock, [this]() { return blocks.front()->done; });
-            const std::unique_ptr<Block> written = std::move(blocks.front());
-            blocks.pop_front();
-            if (written->result != CONVERSION_OK) {
-                return written->result;
-            }
-            out.write(written->output.data(), static_cast<std::streamsize>(written->output.size()));
-            if (!out) {
-                return OUTPUT_FAILED;
-            }
-        }
-        // The block before has passed its end style on before it was converted.
-        const ElementStyle start =
-            block->index == 0 || !styled ? ElementStyle::initial() : carriedStyle.value();
-        lock.unlock();
-        std::unique_ptr<CodeGenerator> generator = makeGenerator();
-        generator->setStartStyle(start);
-        for (;;) {
-            BlockBuffer source(block->input.view());
-            std::istream partIn(&source);
-            generator->setDocumentPart(block->index == 0, block->last);
-            const ConversionResult result = generator->generateStream(partIn, out);
-            if (result != CONVERSION_OK || block->last) {
-                lock.lock();
-                return result;
-            }
-            reader.next(block->input, block->last);
-            ++block->index;
-            if (reader.failed()) {
-                lock.lock();
-                return INPUT_FAILED;
-            }
-        }
-    }
-
     // A block written before, emptied, whose strings keep their storage: a new block's output
     // would otherwise grow from nothing, page by page, every time.
     std::unique_ptr<Block> spareBlock() {
@@ -321,7 +365,8 @@ private:
         }
         std::unique_ptr<Block> block = std::move(spare.back());
         spare.pop_back();
-        block->input.resize(0);
+        block->storage.resize(0);
+        block->text = std::string_view();
         block->output.clear();
         block->start.reset();
         block->taken = false;
@@ -330,11 +375,13 @@ private:
         return block;
     }
 
-    // Takes the blocks in order. The style at the end of a block is passed on before the block
+    // Takes the blocks in order. The state at the end of a block is passed on before the block
     // is converted, so that the next one can start: found on the block's own when it holds a
-    // reset, otherwise by a pass over its escape sequences once its start style is known.
+    // reset and a link, otherwise once its start state is known, by a pass over its escape
+    // sequences where its own bytes do not tell.
     void work() {
         std::unique_ptr<CodeGenerator> generator = makeGenerator();
+        lead.preparePart(*generator);
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             Block* block = nullptr;
@@ -347,25 +394,25 @@ private:
             }
             block->taken = true;
             const bool passesOn = styled && !block->last;
-            std::optional<ElementStyle> end;
+            OwnEnd own;
             if (passesOn) {
                 lock.unlock();
-                end = styleAfterLastReset(block->input.view());
+                own = ownEnd(block->text);
                 lock.lock();
-                if (end) {
-                    passOn(block->index + 1, *end);
+                if (own.complete()) {
+                    passOn(block->index + 1, TextState{*own.style, own.uri});
                 }
             }
             changed.wait(lock, [this, block]() { return stopping || block->start; });
             if (stopping) {
                 return;
             }
-            const ElementStyle start = *block->start;
-            if (passesOn && !end) {
+            const TextState start = *block->start;
+            if (passesOn && !own.complete()) {
                 lock.unlock();
-                end = styleAfter(block->input.view(), start);
+                TextState end = endState(own, block->text, start);
                 lock.lock();
-                passOn(block->index + 1, *end);
+                passOn(block->index + 1, std::move(end));
             }
             lock.unlock();
             const ConversionResult result = convertBlock(*generator, *block, start);
@@ -377,13 +424,14 @@ private:
     }
 
     static ConversionResult convertBlock(CodeGenerator& generator, Block& block,
-                                         const ElementStyle& start) {
-        BlockBuffer source(block.input.view());
+                                         const TextState& start) {
+        MemoryInput source(block.text, false);
         StringSink sink(block.output);
         std::istream partIn(&source);
         std::ostream partOut(&sink);
         generator.setDocumentPart(block.index == 0, block.last);
-        generator.setStartStyle(start);
+        generator.setStartStyle(start.style);
+        generator.setStartLink(start.link);
         return generator.generateStream(partIn, partOut);
     }
 
@@ -396,29 +444,31 @@ private:
         return nullptr;
     }
 
-    // Gives block `index` its start style, now or when it is read.
-    void passOn(std::size_t index, const ElementStyle& style) {
+    // Gives block `index` its start state, now or when it is read.
+    void passOn(std::size_t index, TextState state) {
         for (const std::unique_ptr<Block>& block : blocks) {
             if (block->index == index) {
-                block->start = style;
+                block->start = std::move(state);
                 changed.notify_all();
                 return;
             }
         }
-        carriedStyle = style;
+        carried = std::move(state);
         carriedFor = index;
     }
 
     const GeneratorMaker& makeGenerator;
+    // Holds what the format read of the whole input for every part.
+    const CodeGenerator& lead;
+    const bool styled;
     const unsigned threads;
-    bool styled = true;
 
     std::mutex mutex;
     std::condition_variable changed;
-    // Read and not yet written, in the input's order; at most `threads` of them.
+    // Read and not yet written, in the input's order; at most twice `threads` of them.
     std::deque<std::unique_ptr<Block>> blocks;
     std::vector<std::unique_ptr<Block>> spare;
-    std::optional<ElementStyle> carriedStyle;
+    std::optional<TextState> carried;
     std::size_t carriedFor = 0;
     bool stopping = false;
 };
@@ -437,8 +487,28 @@ ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::ist
     if (threads <= 1 || !generator->convertsInParts()) {
         return generator->generateStream(in, out);
     }
-    return ParallelConversion(makeGenerator, threads)
-        .run(in, out, std::max<std::size_t>(blockBytes, 1));
+    generator->readWholeInput(in);
+    if (in.bad()) {
+        return INPUT_FAILED;
+    }
+    BlockReader reader(in, std::max<std::size_t>(blockBytes, 1));
+    return ParallelConversion(makeGenerator, *generator, threads).run(reader, out);
+}
+
+ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::string_view text,
+                                   std::ostream& out, unsigned threads, std::size_t blockBytes) {
+    if (!out) {
+        return OUTPUT_FAILED;
+    }
+    MemoryInput source(text);
+    std::istream in(&source);
+    std::unique_ptr<CodeGenerator> generator = makeGenerator();
+    if (threads <= 1 || !generator->convertsInParts()) {
+        return generator->generateStream(in, out);
+    }
+    generator->readWholeInput(in);
+    BlockReader reader(text, std::max<std::size_t>(blockBytes, 1));
+    return ParallelConversion(makeGenerator, *generator, threads).run(reader, out);
 }
 
 }  // namespace chromasift

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "differentialcorpus.h"
 #include "html32generator.h"
 #include "htmlgenerator.h"
+#include "memoryinput.h"
 #include "plaintextgenerator.h"
 #include "rtfgenerator.h"
 
@@ -57,10 +59,35 @@ std::vector<std::pair<std::string, GeneratorMaker>> formats() {
     };
 }
 
-std::string inParallel(const GeneratorMaker& make, const std::string& text, unsigned threads,
-                       std::size_t blockBytes) {
-    std::istringstream in(text);
+// How the input reaches the conversion: a stream that can be read twice (a regular file), one
+// read once (a pipe: RTF takes its palette table), or the whole text in memory (a mapped file).
+enum class Source { File, Pipe, Memory };
+
+constexpr Source Sources[] = {Source::File, Source::Pipe, Source::Memory};
+
+const char* nameOf(Source source) {
+    return source == Source::File ? "file" : source == Source::Pipe ? "pipe" : "memory";
+}
+
+std::string onOneThread(const GeneratorMaker& make, const std::string& text, Source source) {
+    chromasift::MemoryInput bytes(text, source != Source::Pipe);
+    std::istream in(&bytes);
     std::ostringstream out;
+    EXPECT_EQ(make()->generateStream(in, out), chromasift::CONVERSION_OK);
+    return out.str();
+}
+
+std::string inParallel(const GeneratorMaker& make, const std::string& text, Source source,
+                       unsigned threads, std::size_t blockBytes) {
+    std::ostringstream out;
+    if (source == Source::Memory) {
+        EXPECT_EQ(
+            chromasift::convertInParallel(make, std::string_view(text), out, threads, blockBytes),
+            chromasift::CONVERSION_OK);
+        return out.str();
+    }
+    chromasift::MemoryInput bytes(text, source == Source::File);
+    std::istream in(&bytes);
     EXPECT_EQ(chromasift::convertInParallel(make, in, out, threads, blockBytes),
               chromasift::CONVERSION_OK);
     return out.str();
@@ -69,10 +96,13 @@ std::string inParallel(const GeneratorMaker& make, const std::string& text, unsi
 TEST(ParallelConversion, DifferentialCorpusGivesTheOneThreadBytes) {
     for (const differential::Input& input : differential::inputs()) {
         for (const auto& [name, make] : formats()) {
-            const std::string expected = make()->generateString(input.text);
-            for (const std::size_t blockBytes : {std::size_t{64}, std::size_t{4096}}) {
-                ASSERT_EQ(inParallel(make, input.text, 4, blockBytes), expected)
-                    << name << " on " << input.name << " in blocks of " << blockBytes;
+            for (const Source source : Sources) {
+                const std::string expected = onOneThread(make, input.text, source);
+                for (const std::size_t blockBytes : {std::size_t{64}, std::size_t{4096}}) {
+                    ASSERT_EQ(inParallel(make, input.text, source, 4, blockBytes), expected)
+                        << name << " on " << input.name << " from a " << nameOf(source)
+                        << " in blocks of " << blockBytes;
+                }
             }
         }
     }
@@ -81,6 +111,7 @@ TEST(ParallelConversion, DifferentialCorpusGivesTheOneThreadBytes) {
 // Blocks of one byte end at every line feed, so every line start is a split point. Most cases end
 // in a bold run, whose tags name the colour in force: a wrong style at a split shows there.
 TEST(ParallelConversion, RunsAndSequencesAcrossSplitPoints) {
+    const std::string longLine = std::string(5000, 'g');
     const struct {
         const char* what;
         std::string text;
@@ -96,22 +127,41 @@ TEST(ParallelConversion, RunsAndSequencesAcrossSplitPoints) {
         {"ESC[m and ESC[0m led by other codes", "\x1b[1mbold\n\x1b[0;34mblue\n\x1b[;1mb\nx\n"},
         {"no line feed at the end", "\x1b[31mred\nlast line in red"},
         {"a line longer than many blocks",
-         "\x1b[32m" + std::string(5000, 'g') + "\x1b[0m" + std::string(3000, 'x') + "\n\x1b[1mb\n"},
+         "\x1b[32m" + longLine + "\x1b[0m" + std::string(3000, 'x') + "\n\x1b[1mb\n"},
         {"carriage returns and CR LF line ends", "\x1b[31mred\r\nstill\rover\r\n\x1b[4mx\r\n"},
         {"UTF-8 and bytes that are not", "\x1b[31m\xc3\xa9t\xc3\n\xa9\xe2\x9c\x93\n\x1b[0m\xff\n"},
+        {"24-bit colours first met in later blocks, and again",
+         "\x1b[38;2;1;2;3ma\n\x1b[48;2;4;5;6mb\n\x1b[0m\x1b[38;2;7;8;9mc\n\x1b[38;2;1;2;3md\n"},
         {"a hyperlink open across lines",
          "\x1b]8;;https://example.org/\x1b\\link\nstill link\n\x1b]8;;\x1b\\ plain\n\x1b[1mb\n"},
+        {"a link and a run open across lines, reset inside the link",
+         "\x1b[31m\x1b]8;;http://a.example/\x07red link\nmore\x1b[0m plain link\nlink\n"
+         "\x1b]8;;\x07 end\n\x1b[1mb\n"},
+        {"a link that another replaces, then one to a scheme that is not linked",
+         "\x1b]8;id=1;http://a.example/\x1b\\a\nstill a\n\x1b]8;;ftp://b.example/\x1b\\b\nb\n"
+         "\x1b]8;;javascript:x\x1b\\no link\nnone\n\x1b]8;;mailto:c@example.org\x1b\\c\n"},
+        {"a reset after the link's line and a link after the reset's line",
+         "\x1b]8;;http://a.example/\x07\x1b[32mx\n\x1b[0mlink\n\x1b[33m\x1b]8;;\x07y\nz\n"
+         "\x1b[0m\n\x1b]8;;file:///tmp/a\x07q\nr\n"},
+        {"OSC 8 bytes that are no link: no terminator on the line, inside another OSC",
+         "\x1b]8;;http://a.example/\x07in\n\x1b]8;;http://b.example/ unterminated\nstill a\n"
+         "\x1b]2;\x1b]8;;http://c.example/\x07\nstill a\n\x1b[1mb\n"},
+        {"a link open in a line longer than many blocks",
+         "\x1b]8;;http://a.example/\x07" + longLine + "\nlink\n\x1b]8;;\x07plain\n"},
         {"empty lines only", "\n\n\n"},
         {"empty input", ""},
     };
     for (const auto& testCase : cases) {
         for (const auto& [name, make] : formats()) {
-            const std::string expected = make()->generateString(testCase.text);
-            for (const unsigned threads : {2U, 3U, 8U}) {
-                for (const std::size_t blockBytes : {std::size_t{1}, std::size_t{10}}) {
-                    EXPECT_EQ(inParallel(make, testCase.text, threads, blockBytes), expected)
-                        << name << ", " << testCase.what << ", " << threads
-                        << " threads, blocks of " << blockBytes;
+            for (const Source source : Sources) {
+                const std::string expected = onOneThread(make, testCase.text, source);
+                for (const unsigned threads : {2U, 3U, 8U}) {
+                    for (const std::size_t blockBytes : {std::size_t{1}, std::size_t{10}}) {
+                        EXPECT_EQ(inParallel(make, testCase.text, source, threads, blockBytes),
+                                  expected)
+                            << name << ", " << testCase.what << ", from a " << nameOf(source)
+                            << ", " << threads << " threads, blocks of " << blockBytes;
+                    }
                 }
             }
         }
