@@ -285,8 +285,9 @@ TextState endState(const OwnEnd& own, std::string_view block, const TextState& s
 class ParallelConversion {
 public:
     ParallelConversion(const GeneratorMaker& maker, const CodeGenerator& prepared,
-                       unsigned threadCount)
+                       unsigned threadCount, const BlockRelease& afterWriting = BlockRelease())
         : makeGenerator(maker),
+          release(afterWriting),
           lead(prepared),
           // A generator that interprets no SGR (the strip path) starts every block alike.
           styled(!prepared.getPlainOutput()),
@@ -348,6 +349,9 @@ private:
             out.write(block->output.data(), static_cast<std::streamsize>(block->output.size()));
             if (block->last) {
                 out.flush();
+            }
+            if (release) {
+                release(block->text);
             }
             lock.lock();
             if (!out) {
@@ -458,6 +462,7 @@ private:
     }
 
     const GeneratorMaker& makeGenerator;
+    const BlockRelease& release;
     // Holds what the format read of the whole input for every part.
     const CodeGenerator& lead;
     const bool styled;
@@ -496,7 +501,8 @@ ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::ist
 }
 
 ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::string_view text,
-                                   std::ostream& out, unsigned threads, std::size_t blockBytes) {
+                                   std::ostream& out, unsigned threads, std::size_t blockBytes,
+                                   const BlockRelease& release) {
     if (!out) {
         return OUTPUT_FAILED;
     }
@@ -508,7 +514,7 @@ ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::str
     }
     generator->readWholeInput(in);
     BlockReader reader(text, std::max<std::size_t>(blockBytes, 1));
-    return ParallelConversion(makeGenerator, *generator, threads).run(reader, out);
+    return ParallelConversion(makeGenerator, *generator, threads, release).run(reader, out);
 }
 
 }  // namespace chromasift

@@ -5,6 +5,7 @@
 #define CHROMASIFT_PARALLELCONVERSION_H
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -20,6 +21,18 @@ using GeneratorMaker = std::function<std::unique_ptr<CodeGenerator>()>;
 
 constexpr std::size_t DefaultParallelBlockBytes = std::size_t{4} << 20;
 
+// The block size for an input of `inputBytes` on `threads` threads: eight blocks a thread or
+// more, so that the threads of a file of a few megabytes have work too, but no block under
+// 256 KiB (each costs a generator's setting up and an output buffer's first growth) nor over
+// DefaultParallelBlockBytes.
+constexpr std::size_t parallelBlockBytes(std::uint64_t inputBytes, unsigned threads) {
+    constexpr std::size_t Smallest = std::size_t{256} << 10;
+    const std::uint64_t share = inputBytes / (std::uint64_t{8} * (threads > 0 ? threads : 1));
+    return share < Smallest                    ? Smallest
+           : share > DefaultParallelBlockBytes ? DefaultParallelBlockBytes
+                                               : static_cast<std::size_t>(share);
+}
+
 // Converts `in` to `out` on `threads` threads (one: the plain conversion on this thread). At
 // most twice `threads` blocks are held at a time with their output; a block grows beyond
 // `blockBytes` only to the end of a line longer than it. A format that needs the whole input
@@ -27,11 +40,16 @@ constexpr std::size_t DefaultParallelBlockBytes = std::size_t{4} << 20;
 ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::istream& in,
                                    std::ostream& out, unsigned threads,
                                    std::size_t blockBytes = DefaultParallelBlockBytes);
+// Called with each block of a text in memory once the block is written and its bytes are read
+// no more: the pages of a mapped file can then be given back.
+using BlockRelease = std::function<void(std::string_view)>;
+
 // The same for an input that lies in memory as a whole (a mapped file): each block is converted
 // where it lies, without a copy, and only the blocks' output is held.
 ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::string_view text,
                                    std::ostream& out, unsigned threads,
-                                   std::size_t blockBytes = DefaultParallelBlockBytes);
+                                   std::size_t blockBytes = DefaultParallelBlockBytes,
+                                   const BlockRelease& release = BlockRelease());
 
 }  // namespace chromasift
 
