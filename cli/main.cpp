@@ -1,13 +1,16 @@
 // chromasift: converts terminal output with colour escape sequences to text, HTML or RTF.
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -18,6 +21,7 @@
 #include "codegenerator.h"
 #include "html32generator.h"
 #include "htmlgenerator.h"
+#include "mappedinput.h"
 #include "options.h"
 #include "outputfile.h"
 #include "parallelconversion.h"
@@ -126,9 +130,28 @@ int convert(const Options& options) {
         output = &outputFile->stream();
     }
 
+    const std::optional<std::uint64_t> regularBytes =
+        options.inputPath.empty() ? chromasift::cli::regularFileBytes(0)
+                                  : chromasift::cli::regularFileBytes(options.inputPath);
+    const unsigned jobs = options.jobs.value_or(
+        chromasift::cli::defaultJobs(regularBytes, std::thread::hardware_concurrency()));
+    // On several threads a regular file is converted where it lies in memory: no block is
+    // read into a buffer first.
+    std::unique_ptr<chromasift::cli::MappedInput> mapped;
+    if (jobs > 1 && regularBytes) {
+        mapped = options.inputPath.empty()
+                     ? std::make_unique<chromasift::cli::MappedInput>(0)
+                     : std::make_unique<chromasift::cli::MappedInput>(options.inputPath);
+    }
+    const chromasift::GeneratorMaker maker = [&options]() { return makeGenerator(options); };
     errno = 0;
-    const chromasift::ConversionResult result = chromasift::convertInParallel(
-        [&options]() { return makeGenerator(options); }, *input, *output, options.jobs);
+    const chromasift::ConversionResult result =
+        mapped && mapped->mapped()
+            ? chromasift::convertInParallel(
+                  maker, mapped->text(), *output, jobs,
+                  chromasift::parallelBlockBytes(mapped->text().size(), jobs),
+                  [&mapped](std::string_view part) { mapped->release(part); })
+            : chromasift::convertInParallel(maker, *input, *output, jobs);
     const int error = errno;
     if (result == chromasift::INPUT_FAILED) {
         return fail(withReason("cannot read " + inputName, error));

@@ -414,10 +414,12 @@ or standard input when FILE is absent or "-", to plain text, HTML or RTF.
                         default), black on white, or dark, light grey on a near-black
                         page; colours the input chose stay exact in both
                           chromasift -f html --theme=dark -o build.html build.log
-  -j, --jobs=N          convert on N threads, 1 to 256 (default: 1): the input is cut
-                        into blocks of 4 MiB at line starts, converted side by side and
-                        written in order; the output is the same as with one thread
-                        (RTF and --screen convert on one thread: they need the whole input)
+  -j, --jobs=N          convert on N threads, 1 to 256: the input is cut into blocks at
+                        line starts, converted side by side and written in order; the
+                        output is the same as with one thread (--screen converts on one).
+                        Default: one thread per core, at most 8, for a regular file of
+                        16 MiB or more (also as standard input, < FILE), else 1; -j 1
+                        forces one thread
                           chromasift -j 8 -f html -o big.html big.log
   -h, --help            show this help and exit
                           chromasift --help
@@ -427,6 +429,13 @@ or standard input when FILE is absent or "-", to plain text, HTML or RTF.
 Exit status: 0 on success, 1 when reading or writing failed, 2 for a usage error.
 Documentation: )" +
            std::string(DocumentationAddress) + "\n";
+}
+
+unsigned defaultJobs(std::optional<std::uint64_t> regularFileBytes, unsigned cores) {
+    if (!regularFileBytes || *regularFileBytes < ParallelInputBytes || cores == 0) {
+        return 1;
+    }
+    return std::min(cores, MaxDefaultJobs);
 }
 
 std::string versionText() {

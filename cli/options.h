@@ -2,6 +2,7 @@
 #define CHROMASIFT_CLI_OPTIONS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,9 +30,20 @@ struct Options {
     bool cssClasses = false;
     // Light grey on near-black for the default colours; explicit colours stay as they are.
     bool darkTheme = false;
-    // Threads of the conversion: the input is cut into blocks at line starts.
-    unsigned jobs = 1;
+    // Threads of the conversion (the input is cut into blocks at line starts); none for the
+    // default, defaultJobs().
+    std::optional<unsigned> jobs;
 };
+
+// From this size on a regular file is converted on several threads by default.
+constexpr std::uint64_t ParallelInputBytes = std::uint64_t{16} << 20;
+// More default threads than this gain nothing: the writing thread is the limit.
+constexpr unsigned MaxDefaultJobs = 8;
+
+// The threads of a conversion without -j: one per core, at most MaxDefaultJobs, for a regular
+// file of ParallelInputBytes or more (`regularFileBytes`, none for a pipe or a terminal); one
+// otherwise. `cores` is 0 when the system does not tell.
+unsigned defaultJobs(std::optional<std::uint64_t> regularFileBytes, unsigned cores);
 
 // The window of --screen, and the largest --screen-lines, as the core takes them.
 constexpr std::size_t DefaultScreenLines = 256;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,13 +67,35 @@ TEST(CommandLine, EveryOptionReachesItsField) {
 }
 
 TEST(CommandLine, JobsAreANumberOfThreadsFromOneTo256) {
-    EXPECT_EQ(parsed({}).jobs, 1u);
+    EXPECT_FALSE(parsed({}).jobs);
     EXPECT_EQ(parsed({"-j", "8"}).jobs, 8u);
     EXPECT_EQ(parsed({"-j8"}).jobs, 8u);
     EXPECT_EQ(parsed({"--jobs=256"}).jobs, 256u);
     for (const char* refused : {"0", "257", "-1", "x", "4k", "99999999999"}) {
         EXPECT_EQ(parseCommandLine({std::string("--jobs=") + refused}).error,
                   std::string("number of jobs '") + refused + "' is not a number from 1 to 256");
+    }
+}
+
+TEST(CommandLine, DefaultJobsAreTheCoresForLargeRegularFilesOnly) {
+    using chromasift::cli::defaultJobs;
+    using chromasift::cli::ParallelInputBytes;
+    const struct {
+        std::optional<std::uint64_t> bytes;
+        unsigned cores;
+        unsigned jobs;
+    } cases[] = {
+        {std::nullopt, 15, 1},            // a pipe or a terminal
+        {0, 15, 1},                       // an empty file
+        {ParallelInputBytes - 1, 15, 1},  // below the threshold
+        {ParallelInputBytes, 15, 8},      // at it: the cores, at most eight
+        {ParallelInputBytes, 4, 4},       // fewer cores than eight
+        {std::uint64_t{1} << 40, 1, 1},   // one core
+        {std::uint64_t{1} << 40, 0, 1},   // the system does not tell
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(defaultJobs(c.bytes, c.cores), c.jobs)
+            << (c.bytes ? std::to_string(*c.bytes) : "pipe") << " bytes, " << c.cores << " cores";
     }
 }
 

@@ -242,6 +242,57 @@ class Conversion(TemporaryFolder):
             self.assertEqual((result.returncode, result.stdout), (0, b"chromasift 1.1\n"))
 
 
+class Threads(TemporaryFolder):
+    """A regular file of 16 MiB or more converts on several threads by default, mapped into
+    memory, also as standard input; the bytes are those of one thread (-j 1)."""
+    FORMATS = ["text", "html", "rtf", "html32"]
+
+    def big_log(self):
+        # Runs, links and colours open across many lines, so that blocks start inside them, and
+        # a new 24-bit colour in every piece for RTF's table.
+        pieces = []
+        size = 0
+        count = 0
+        while size < (16 << 20) + 4096:
+            piece = (b"\x1b[38;2;%d;%d;7m\x1b]8;;https://example.org/%d\x1b\\" % (count % 256, count // 256, count)
+                     + sample_bytes() + b"\x1b]8;;\x1b\\ after the link\n" + sample_bytes())
+            pieces.append(piece)
+            size += len(piece)
+            count += 1
+        return self.write("big.log", b"".join(pieces))
+
+    def test_the_default_gives_the_bytes_of_one_thread(self):
+        big = self.big_log()
+        for format_name in self.FORMATS:
+            with self.subTest(format=format_name):
+                common = ["-f", format_name, "--title=t"]
+                one = run(*common, "-j", "1", big)
+                default = run(*common, big)
+                with open(big, "rb") as source:
+                    from_stdin = subprocess.run([TOOL, *common], stdin=source,
+                                                capture_output=True, timeout=60)
+                for result in (one, default, from_stdin):
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(default.stdout, one.stdout)
+                self.assertEqual(from_stdin.stdout, one.stdout)
+
+    def test_standard_input_is_read_from_its_offset_and_left_at_the_end(self):
+        big = self.big_log()
+        with open(big, "rb") as source:
+            data = source.read()
+        offset = data.index(b"\n", len(data) // 3) + 1
+        rest = self.write("rest.log", data[offset:])
+        for format_name in ("html", "rtf"):
+            with self.subTest(format=format_name), open(big, "rb") as source:
+                source.seek(offset)
+                threaded = subprocess.run([TOOL, "-f", format_name, "-j", "4", "--title=t"],
+                                          stdin=source, capture_output=True, timeout=60)
+                self.assertEqual(threaded.returncode, 0, threaded.stderr)
+                self.assertEqual(os.lseek(source.fileno(), 0, os.SEEK_CUR), len(data))
+                one = run("-f", format_name, "-j", "1", "--title=t", rest)
+                self.assertEqual(threaded.stdout, one.stdout)
+
+
 class Errors(TemporaryFolder):
     def check(self, arguments, status, message, stdin=b"", preexec_fn=None, prefix=()):
         result = subprocess.run([*prefix, TOOL, *arguments], input=stdin, capture_output=True,
