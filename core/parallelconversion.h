@@ -41,7 +41,8 @@ ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::ist
                                    std::ostream& out, unsigned threads,
                                    std::size_t blockBytes = DefaultParallelBlockBytes);
 // Called with each block of a text in memory once the block is written and its bytes are read
-// no more: the pages of a mapped file can then be given back.
+// no more, and with the whole text after a format's pass over it (RTF's colours), before the
+// blocks read it again: the pages of a mapped file can then be given back.
 using BlockRelease = std::function<void(std::string_view)>;
 
 // The same for an input that lies in memory as a whole (a mapped file): each block is converted
