@@ -41,7 +41,8 @@ for name in "${corpora[@]}"; do
 done
 
 cores() { [ "$1" = 1 ] && echo "$first" || echo "$first-$((first + $1 - 1))"; }
-milliseconds() { local start end; start=$(date +%s%N); "$@"; end=$(date +%s%N); echo $(((end - start) / 1000000)); }
+# The time the command takes, its output thrown away.
+milliseconds() { local start end; start=$(date +%s%N); "$@" >/dev/null; end=$(date +%s%N); echo $(((end - start) / 1000000)); }
 copy=$work/copy.out
 # Strip with the default options against cat on the same file: standard input from the file,
 # to /dev/null and to a file. Run unpinned, as a user runs them.
@@ -56,7 +57,7 @@ for ((round = 0; round < rounds; ++round)); do
         for format in "${formats[@]}"; do
             for jobs in 1 "$threads"; do
                 times[$name,$format,$jobs]+="$(milliseconds taskset -c "$(cores "$jobs")" \
-                    "$tool" -j "$jobs" -f "$format" "${files[$name]}" >/dev/null) "
+                    "$tool" -j "$jobs" -f "$format" "${files[$name]}") "
             done
         done
     done
