@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,6 +229,30 @@ TEST(StartStyle, ASelectionOpensTheRunItStartsIn) {
         // A reset start style opens nothing.
         c.generator->setStartStyle(ElementStyle::initial());
         EXPECT_EQ(c.generator->generateString("x"), c.plain);
+    }
+}
+
+// A conversion that starts in a link stateAfter() reports, and begins the document, writes what
+// the whole text writes from the link's sequence on; a reused generator leaves the link it
+// ended in.
+TEST(StartStyle, AConversionStartsInTheLinkInForce) {
+    const std::string document = "ab\x1b]8;;https://example.org/\x1b\\\x1b[1mcd\nef\n";
+    const std::size_t from = document.find("\x1b[1m");
+    const TextState inherited = stateAfter(std::string_view(document).substr(0, from), TextState());
+    ASSERT_EQ(inherited.link, "https://example.org/");
+    const std::string rest = document.substr(from);
+    const std::string linkOnward = document.substr(document.find("\x1b]8"));
+    for (const auto& make : std::vector<std::function<std::unique_ptr<CodeGenerator>()>>{
+             [] { return std::make_unique<HtmlGenerator>(); },
+             [] { return std::make_unique<Html32Generator>(); },
+             [] { return std::make_unique<RtfGenerator>(); }}) {
+        const std::unique_ptr<CodeGenerator> generator = make();
+        generator->setStartStyle(inherited.style);
+        generator->setStartLink(inherited.link);
+        EXPECT_EQ(generator->generateString(rest), make()->generateString(linkOnward));
+        generator->setStartStyle(ElementStyle::initial());
+        generator->setStartLink(std::string());
+        EXPECT_EQ(generator->generateString("x\n"), make()->generateString("x\n"));
     }
 }
 
