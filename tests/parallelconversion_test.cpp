@@ -41,12 +41,24 @@ std::vector<std::pair<std::string, GeneratorMaker>> formats() {
              html->setCssClasses(true);
              return html;
          }},
+        {"html dark",
+         [] {
+             auto html = std::make_unique<chromasift::HtmlGenerator>();
+             html->setTheme(chromasift::Theme::Dark);
+             return html;
+         }},
         {"html32", [] { return std::make_unique<chromasift::Html32Generator>(); }},
         {"rtf", [] { return std::make_unique<chromasift::RtfGenerator>(); }},
         {"rtf utf-8",
          [] {
              auto rtf = std::make_unique<chromasift::RtfGenerator>();
              rtf->setEncoding("utf-8");
+             return rtf;
+         }},
+        {"rtf dark",
+         [] {
+             auto rtf = std::make_unique<chromasift::RtfGenerator>();
+             rtf->setTheme(chromasift::Theme::Dark);
              return rtf;
          }},
         {"text", [] { return std::make_unique<chromasift::PlaintextGenerator>(); }},
