@@ -49,11 +49,6 @@ public:
         std::copy(text.begin(), text.end(), reserve(text.size()));
         size = text.size();
     }
-    void swap(InputBytes& other) {
-        std::swap(bytes, other.bytes);
-        std::swap(size, other.size);
-        std::swap(capacity, other.capacity);
-    }
 
 private:
     std::unique_ptr<char[]> bytes;
