@@ -15,7 +15,7 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-GROUPS = ("Conversion", "Errors", "Replacement", "Targets", "Pipes")
+GROUPS = ("Conversion", "Threads", "Errors", "Replacement", "Targets", "Pipes")
 
 
 def copy_suite(runs):
