@@ -91,14 +91,20 @@ MappedInput::~MappedInput() {
 }
 
 void MappedInput::release(std::string_view part) const {
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(part.data());
-    const std::uintptr_t first = (begin + page - 1) / page * page;
-    const std::uintptr_t end = (begin + part.size()) / page * page;
-    if (base && page > 0 && first < end) {
+    const long page = sysconf(_SC_PAGESIZE);
+    if (!base || page <= 0) {
+        return;
+    }
+    // The mapping starts at a page boundary: whole pages are counted from its start.
+    char* const start = static_cast<char*>(base);
+    const auto pageBytes = static_cast<std::size_t>(page);
+    const auto offset = static_cast<std::size_t>(part.data() - start);
+    const std::size_t first = (offset + pageBytes - 1) / pageBytes * pageBytes;
+    const std::size_t end = (offset + part.size()) / pageBytes * pageBytes;
+    if (first < end) {
         // A private mapping that was never written: its pages are the file's, read again
         // from the cache if touched.
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+        madvise(start + first, end - first, MADV_DONTNEED);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <istream>
 #include <mutex>
@@ -530,6 +531,14 @@ private:
 };
 
 }  // namespace
+
+std::size_t parallelBlockBytes(std::uint64_t inputBytes, unsigned threads) {
+    constexpr std::uint64_t Smallest = std::uint64_t{1} << 18;  // 256 KiB
+    constexpr std::uint64_t BlocksPerThread = 8;
+    const std::uint64_t blocks = BlocksPerThread * std::max(threads, 1U);
+    return static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(inputBytes / blocks, Smallest, DefaultParallelBlockBytes));
+}
 
 ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::istream& in,
                                    std::ostream& out, unsigned threads, std::size_t blockBytes) {

@@ -25,13 +25,7 @@ constexpr std::size_t DefaultParallelBlockBytes = std::size_t{4} << 20;
 // more, so that the threads of a file of a few megabytes have work too, but no block under
 // 256 KiB (each costs a generator's setting up and an output buffer's first growth) nor over
 // DefaultParallelBlockBytes.
-constexpr std::size_t parallelBlockBytes(std::uint64_t inputBytes, unsigned threads) {
-    constexpr std::size_t Smallest = std::size_t{256} << 10;
-    const std::uint64_t share = inputBytes / (std::uint64_t{8} * (threads > 0 ? threads : 1));
-    return share < Smallest                    ? Smallest
-           : share > DefaultParallelBlockBytes ? DefaultParallelBlockBytes
-                                               : static_cast<std::size_t>(share);
-}
+std::size_t parallelBlockBytes(std::uint64_t inputBytes, unsigned threads);
 
 // Converts `in` to `out` on `threads` threads (one: the plain conversion on this thread). At
 // most twice `threads` blocks are held at a time with their output; a block grows beyond

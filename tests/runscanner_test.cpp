@@ -242,10 +242,11 @@ TEST(StartStyle, AConversionStartsInTheLinkInForce) {
     ASSERT_EQ(inherited.link, "https://example.org/");
     const std::string rest = document.substr(from);
     const std::string linkOnward = document.substr(document.find("\x1b]8"));
-    for (const auto& make : std::vector<std::function<std::unique_ptr<CodeGenerator>()>>{
-             [] { return std::make_unique<HtmlGenerator>(); },
-             [] { return std::make_unique<Html32Generator>(); },
-             [] { return std::make_unique<RtfGenerator>(); }}) {
+    const std::vector<std::function<std::unique_ptr<CodeGenerator>()>> makers = {
+        [] { return std::make_unique<HtmlGenerator>(); },
+        [] { return std::make_unique<Html32Generator>(); },
+        [] { return std::make_unique<RtfGenerator>(); }};
+    for (const auto& make : makers) {
         const std::unique_ptr<CodeGenerator> generator = make();
         generator->setStartStyle(inherited.style);
         generator->setStartLink(inherited.link);
