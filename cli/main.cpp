@@ -121,6 +121,7 @@ int convert(const Options& options) {
     std::ostream* output = &std::cout;
     if (!options.outputPath.empty()) {
         outputFile = std::make_unique<chromasift::cli::OutputFile>(options.outputPath);
+        outputFile->setInput(options.inputPath);
         if (!outputFile->open()) {
             return fail(outputFile->error());
         }
@@ -142,6 +143,9 @@ int convert(const Options& options) {
         mapped = options.inputPath.empty()
                      ? std::make_unique<chromasift::cli::MappedInput>(0)
                      : std::make_unique<chromasift::cli::MappedInput>(options.inputPath);
+    }
+    if (mapped && mapped->mapped()) {
+        chromasift::cli::failWhenMappedInputShrinks();
     }
     const chromasift::GeneratorMaker maker = [&options]() { return makeGenerator(options); };
     errno = 0;

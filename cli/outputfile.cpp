@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -53,6 +54,8 @@ public:
 std::string ownDescriptorFolder() {
     return {};
 }
+
+const char* const standardInputName = "";
 #else
 // SIGXFSZ: a file-size limit ends the process while it writes the file beside the target.
 constexpr int interruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ};
@@ -105,6 +108,28 @@ public:
 private:
     sigset_t previous{};
 };
+
+// Set by the first thread that faults on the mapped input; the ones after it wait for its exit.
+std::atomic_flag faultReported = ATOMIC_FLAG_INIT;
+
+extern "C" void removePendingAndFailOnFault(int) {
+    if (faultReported.test_and_set()) {
+        for (;;) {
+            ::pause();
+        }
+    }
+    if (namePending != 0) {
+        ::unlink(pendingName);
+    }
+    static const char message[] =
+        "chromasift: cannot read the input: the file was cut short while it was read\n";
+    const ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
+    static_cast<void>(written);
+    ::_exit(1);
+}
+
+// The name under which standard input is found as a file.
+const char* const standardInputName = "/dev/stdin";
 
 // The folder through which /proc shows this process's open descriptors.
 std::string ownDescriptorFolder() {
@@ -172,6 +197,15 @@ Destination follow(const fs::path& given, std::error_code& error) {
 }
 
 }  // namespace
+
+void failWhenMappedInputShrinks() {
+#ifndef _WIN32
+    struct sigaction action {};
+    action.sa_handler = removePendingAndFailOnFault;
+    action.sa_mask = interruptSet();
+    ::sigaction(SIGBUS, &action, nullptr);
+#endif
+}
 
 bool DescriptorBuffer::writeAll(const char* text, std::size_t count) {
     while (count > 0) {
@@ -292,6 +326,11 @@ bool OutputFile::open() {
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
     const bool folderLocked = created == EACCES || created == EPERM;
     if (folderLocked && exists) {
+        if (isTheInput(target)) {
+            reason = "cannot write " + named(path) + " in place (the folder " + named(folder) +
+                     " is not writable): it is the input, which would be emptied before it is read";
+            return false;
+        }
         note = "the folder " + named(folder) + " is not writable: " + std::strerror(created) +
                "; writing " + named(path) + " in place, not atomically";
         return openInPlace();
@@ -302,6 +341,12 @@ bool OutputFile::open() {
         return false;
     }
     return fail("cannot create", created);
+}
+
+bool OutputFile::isTheInput(const fs::path& file) const {
+    std::error_code failure;
+    const fs::path inputFile = input.empty() ? fs::path(standardInputName) : fs::path(input);
+    return !inputFile.empty() && fs::equivalent(inputFile, file, failure) && !failure;
 }
 
 bool OutputFile::openInPlace() {

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <utility>
 
 namespace chromasift::cli {
 
@@ -34,6 +35,12 @@ private:
     std::array<char, 1 << 16> buffer{};
 };
 
+// Ends the tool when the input file it maps is cut short while it is read (reading past the
+// new end faults with SIGBUS, as a log truncated by its rotation does): it says so on standard
+// error and exits with status 1, and the file beside the target goes, so that a target to be
+// replaced keeps its old content. Nothing to do where files are not mapped.
+void failWhenMappedInputShrinks();
+
 // An output file that replaces an existing regular file only with complete content: the text
 // goes to a new file beside it, which takes the final name in commit(). Anything that is not a
 // regular file (a device, a pipe, a descriptor named through /proc) is written in place, and so
@@ -46,6 +53,9 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // The file the conversion reads, empty for standard input. Written in place, it would be
+    // emptied before it is read, so open() refuses it then.
+    void setInput(std::string inputPath) { input = std::move(inputPath); }
     // False with error() telling why when nothing can be written.
     bool open();
     std::ostream& stream() { return out; }
@@ -60,10 +70,12 @@ public:
 private:
     bool fail(const char* what, int error);
     bool openInPlace();
+    bool isTheInput(const std::filesystem::path& file) const;
     int createBeside(const std::filesystem::path& finalPath);
     void close();
 
     std::string path;
+    std::string input;
     std::filesystem::path target;
     std::filesystem::path temporary;
     int descriptor = -1;

@@ -293,6 +293,25 @@ class Threads(TemporaryFolder):
                 self.assertEqual(threaded.stdout, one.stdout)
 
 
+    def test_a_file_cut_short_while_it_is_read_fails_with_the_reason(self):
+        # A rotation that truncates the log: the mapped pages past the new end fault. The tool
+        # holds a few blocks ahead of what it wrote, so with the pipe left full it cannot reach
+        # the end before the cut; its first bytes show that the file is mapped.
+        big = self.write("big.log", sample_bytes() * ((64 << 20) // len(sample_bytes()) + 1))
+        tool = subprocess.Popen([TOOL, "-j", "4", big], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        self.addCleanup(tool.kill)
+        first = tool.stdout.read(1)
+        self.assertEqual(len(first), 1)
+        os.truncate(big, 0)
+        tool.stdout.read()
+        self.assertEqual(tool.wait(timeout=60), 1)
+        self.assertEqual(tool.stderr.read(), b"chromasift: cannot read the input: the file was "
+                         b"cut short while it was read\n")
+        tool.stdout.close()
+        tool.stderr.close()
+
+
 class Errors(TemporaryFolder):
     def check(self, arguments, status, message, stdin=b"", preexec_fn=None, prefix=()):
         result = subprocess.run([*prefix, TOOL, *arguments], input=stdin, capture_output=True,
@@ -566,6 +585,18 @@ class Targets(TemporaryFolder):
                       f" writing '{target}' in place".encode(), result.stderr)
         self.assertEqual(self.read("out.txt"), run(SAMPLE).stdout)
         self.assertEqual(os.stat(target).st_ino, inode)
+
+        # Written in place, the input would be emptied before it is read.
+        result = self.run_without_override("-o", target, target)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr, f"chromasift: cannot write '{target}' in place (the folder "
+                         f"'{self.folder}' is not writable): it is the input, which would be "
+                         f"emptied before it is read\n".encode())
+        with open(target, "rb") as source:
+            self.assertEqual(subprocess.run([*without_override(self), TOOL, "-o", target],
+                                            stdin=source, capture_output=True,
+                                            timeout=60).returncode, 1)
+        self.assertEqual(self.read("out.txt"), run(SAMPLE).stdout)
 
         missing = self.path("new.txt")
         result = self.run_without_override("-o", missing, SAMPLE)
