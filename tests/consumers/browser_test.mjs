@@ -50,6 +50,22 @@ function expect(ok, message) {
   }
 }
 
+// Each run's computed style in the page: the first span that holds its text has `run.style`.
+async function expectRunStyles(page, runs, label) {
+  for (const run of runs) {
+    const found = await page.evaluate(
+      ([text, keys]) => {
+        const span = [...document.querySelectorAll('pre span')].find((s) => s.textContent.includes(text));
+        if (!span) return null;
+        const computed = getComputedStyle(span);
+        return Object.fromEntries(keys.map((key) => [key, computed[key]]));
+      },
+      [run.text, Object.keys(run.style)],
+    );
+    expect(JSON.stringify(found) === JSON.stringify(run.style), `${label} "${run.text}": ${JSON.stringify(found)}, expected ${JSON.stringify(run.style)}`);
+  }
+}
+
 function exportHtml(source, name, encoding, theme) {
   const target = path.join(workDir, name + '.html');
   execFileSync(exporter, [...(theme ? [`--theme=${theme}`] : []), 'html', source, target, ...(encoding ? [encoding] : [])]);
@@ -161,18 +177,7 @@ try {
   expect(read.title === awkwardName, `styles: title ${JSON.stringify(read.title)}, expected ${JSON.stringify(awkwardName)}`);
   const visible = await page.evaluate(() => document.querySelector('pre').innerText);
   expect(!visible.includes('hidden'), 'styles: concealed text is visible');
-  for (const run of styled) {
-    const found = await page.evaluate(
-      ([text, keys]) => {
-        const span = [...document.querySelectorAll('pre span')].find((s) => s.textContent.includes(text));
-        if (!span) return null;
-        const computed = getComputedStyle(span);
-        return Object.fromEntries(keys.map((key) => [key, computed[key]]));
-      },
-      [run.text, Object.keys(run.style)],
-    );
-    expect(JSON.stringify(found) === JSON.stringify(run.style), `styles "${run.text}": ${JSON.stringify(found)}, expected ${JSON.stringify(run.style)}`);
-  }
+  await expectRunStyles(page, styled, 'styles');
   const nestedLinks = await page.evaluate(() => document.querySelectorAll('a a, span a').length);
   expect(nestedLinks === 0, 'links: a link is nested in a link or a span');
   for (const link of links) {
@@ -199,18 +204,7 @@ try {
   expect(darkPage.page === 'rgb(28, 28, 28)', `dark: page background ${darkPage.page}`);
   expect(darkPage.text === 'rgb(208, 208, 208)', `dark: default text colour ${darkPage.text}`);
   expect(darkPage.plainOutsideRuns, 'dark: the default text is not outside every run');
-  for (const run of darkRuns) {
-    const found = await page.evaluate(
-      ([text, keys]) => {
-        const span = [...document.querySelectorAll('pre span')].find((s) => s.textContent.includes(text));
-        if (!span) return null;
-        const computed = getComputedStyle(span);
-        return Object.fromEntries(keys.map((key) => [key, computed[key]]));
-      },
-      [run.text, Object.keys(run.style)],
-    );
-    expect(JSON.stringify(found) === JSON.stringify(run.style), `dark "${run.text}": ${JSON.stringify(found)}, expected ${JSON.stringify(run.style)}`);
-  }
+  await expectRunStyles(page, darkRuns, 'dark');
 } finally {
   await browser.close();
 }
