@@ -36,6 +36,10 @@ public:
             }
             // Masked bytes often come in runs (RTF masks digits): the rest of a run is found
             // here rather than by searching again.
+            if (masks.textsFitBlock()) {
+                from = out.appendMaskedRun(bytes, from, length, masks);
+                continue;
+            }
             do {
                 out.appendBlocks(masks.text(static_cast<unsigned char>(bytes[from])));
                 ++from;

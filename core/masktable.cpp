@@ -18,6 +18,12 @@ MaskTable::MaskTable(const std::array<std::string, 256>& texts) {
         const bool same =
             c != Escape && mask.size() == 1 && static_cast<unsigned char>(mask[0]) == c;
         isVerbatim[static_cast<std::size_t>(c)] = same;
+        isMasked[static_cast<std::size_t>(c)] = !same && c != Escape;
+        if (mask.size() <= OutputBuffer::Block) {
+            std::copy(mask.begin(), mask.end(), blocks[static_cast<std::size_t>(c)].begin());
+        } else if (c != Escape) {
+            fitBlock = false;
+        }
         escapeOnly = escapeOnly && (same || c == Escape);
         if (!same && c >= 0x20) {
             if (!runs.empty() && runs.back().second == c - 1) {

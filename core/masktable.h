@@ -37,7 +37,13 @@ public:
     }
     bool verbatim(unsigned char c) const { return isVerbatim[c]; }
     // True when c neither stands for itself nor is ESC.
-    bool masked(unsigned char c) const { return !isVerbatim[c] && c != Escape; }
+    bool masked(unsigned char c) const { return isMasked[c]; }
+    // True when every text fits one block: then block() and length() give them.
+    bool textsFitBlock() const { return fitBlock; }
+    // text(c) in a block of OutputBuffer::Block bytes, zero-padded, and its length; readable
+    // for every byte, but only the texts of masked bytes are the texts when !textsFitBlock().
+    const char* block(unsigned char c) const { return blocks[c].data(); }
+    std::size_t length(unsigned char c) const { return lengths[c]; }
     // True when every byte but ESC stands for itself.
     bool onlyEscapeSpecial() const { return escapeOnly; }
 
@@ -53,6 +59,11 @@ private:
     std::array<std::uint32_t, 256> offsets{};
     std::array<std::uint32_t, 256> lengths{};
     std::array<bool, 256> isVerbatim{};
+    std::array<bool, 256> isMasked{};
+    // Every text again, one block each, for the run of masked bytes: one copy of fixed size
+    // per byte, at an address that is the byte times the block.
+    std::array<std::array<char, OutputBuffer::Block>, 256> blocks{};
+    bool fitBlock = true;
     bool escapeOnly = true;
     std::array<unsigned char, Singles> singles{};
     std::array<unsigned char, Ranges> lows{};
@@ -73,6 +84,19 @@ public:
     std::size_t next(const char* text, std::size_t from, std::size_t length) const {
         const void* escape = std::memchr(text + from, MaskTable::Escape, length - from);
         return escape ? static_cast<std::size_t>(static_cast<const char*>(escape) - text) : length;
+    }
+    // next() for a walk that only looks for ESC, without copying: the distance is often shorter
+    // than what a call to memchr costs, so sixteen bytes are searched inline first.
+    std::size_t first(const char* text, std::size_t from, std::size_t length) const {
+#if defined(__SSE2__)
+        for (; length - from >= 16; from += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+            if (const unsigned found = find(bytes)) {
+                return from + static_cast<std::size_t>(__builtin_ctz(found));
+            }
+        }
+#endif
+        return next(text, from, length);
     }
 };
 

@@ -69,6 +69,45 @@ public:
     }
     void appendBlocks(std::string_view text) { appendBlocks(text.data(), text.size()); }
 
+    // Appends what the bytes from text[from] on stand for, a masked byte first, up to an ESC, a
+    // run of PlainRun bytes that stand for themselves (which copyUntil() copies faster), or
+    // `length`; returns where it stopped. Masks gives each byte's text in one zero-padded
+    // block(c) of Block bytes, its length(c) and verbatim(c). RTF masks every digit, and digits
+    // come mixed with the text ("09:26:53.589"): each byte costs one fixed-size copy from a
+    // table, where stopping at every masked byte would cost a search of sixteen bytes for each.
+    // Room is made once per RunBytes bytes.
+    template <class Masks>
+    std::size_t appendMaskedRun(const char* text, std::size_t from, std::size_t length,
+                                const Masks& masks) {
+        constexpr std::size_t RunBytes = 64;
+        constexpr std::size_t PlainRun = 8;
+        constexpr char Escape = 0x1b;
+        static_assert(RunBytes * Block <= Capacity, "a run's room fits an empty buffer");
+        char* const base = data.get();
+        std::size_t used = size;
+        std::size_t plain = 0;
+        for (;;) {
+            if (used + RunBytes * Block > Capacity) {
+                size = used;
+                flush();
+                used = 0;
+            }
+            const std::size_t limit = length - from > RunBytes ? from + RunBytes : length;
+            char c = text[from];
+            do {
+                const auto byte = static_cast<unsigned char>(c);
+                std::memcpy(base + used, masks.block(byte), Block);
+                used += masks.length(byte);
+                plain = masks.verbatim(byte) ? plain + 1 : 0;
+                ++from;
+            } while (from < limit && plain < PlainRun && (c = text[from]) != Escape);
+            if (from == length || plain == PlainRun || text[from] == Escape) {
+                size = used;
+                return from;
+            }
+        }
+    }
+
     // The largest Size of appendFixed().
     static constexpr std::size_t MaxFixedCopy = 96;
     // Appends `length` bytes of `text`, at most Size, in one move of Size bytes: for text of

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -242,6 +243,30 @@ TEST(MaskedText, RunsOfMaskedBytes) {
             EXPECT_NE(body.find(std::string(masked).append("y").append(masked)), std::string::npos)
                 << run;
         }
+    }
+}
+
+TEST(MaskedText, LongMixedRunsByteForByte) {
+    // Digits mixed with text as in timestamps, in a line longer than the output buffer, so that
+    // the runs of masked bytes cross the places where room is made and where the buffer is
+    // written out: the body must hold every byte's mask in turn.
+    std::mt19937 engine(20261225);
+    const std::string alphabet = "0123456789:.-  ab{}\\\t\xc3\xa9<&";
+    RtfGenerator rtf;
+    HtmlGenerator html;
+    for (CodeGenerator* generator : std::initializer_list<CodeGenerator*>{&rtf, &html}) {
+        generator->setFragmentCode(true);
+        std::string input;
+        std::string expected;
+        while (input.size() < 300000) {
+            // Runs of one byte of every length, up to beyond what a run takes at once.
+            const char c = alphabet[engine() % alphabet.size()];
+            for (unsigned n = engine() % 3 == 0 ? engine() % 80 : 1; n > 0; --n) {
+                input += c;
+                expected += generator->maskCharacter(static_cast<unsigned char>(c));
+            }
+        }
+        EXPECT_NE(generator->generateString(input + "\n").find(expected), std::string::npos);
     }
 }
 
