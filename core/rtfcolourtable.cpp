@@ -6,6 +6,11 @@
 
 #include "masktable.h"
 #include "palette.h"
+#include "sgrinterpreter.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace chromasift {
 
@@ -170,8 +175,178 @@ int RtfColourTable::entryOf(const StyleColour& colour) const {
     return found != indexes.end() ? found->second : Missing;
 }
 
+namespace {
+
+// True when every style coloured by the basic and default codes alone shows colours that every
+// table has: then they never add an entry, whatever the order. The default colours could be
+// ones outside the basic eight.
+bool basicColoursInEveryTable() {
+    const RtfColourTable empty;
+    const std::string before = empty.text();
+    for (int code = 30; code <= 49; ++code) {
+        RtfColourTable table;
+        ElementStyle style = ElementStyle::initial();
+        // "1;": a style that is no reset, in the colours of one.
+        interpretSgr(style, code == 38 || code == 48 ? "1" : "1;" + std::to_string(code));
+        table.add(style);
+        if (table.text() != before) {
+            return false;
+        }
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// The parameter bytes (ECMA-48 5.4: 0x30 to 0x3f) among sixteen.
+unsigned parameterBytes(__m128i bytes) {
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(0x30));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(0x0f)), offset)));
+}
+
+// The bytes among sixteen parameter bytes that may belong to a code the walk has to read:
+// 2 and 7 (a "2" or "7" after a field's start or its zeros, before its end), 38 and 48 ("8"
+// after "3" or "4"), 90-99 ("9" before a digit), 10 and 100-107 ("1" before "0"), ":" and the
+// private markers. The others make only codes without a colour or with a basic or default
+// one: 32, 37, 39, 27 and the rest. Some bytes marked begin none of those (an "8" of 348); the
+// walk then only reads a sequence it could have passed over.
+unsigned bytesToRead(__m128i bytes) {
+    const auto is = [](__m128i in, char c) { return _mm_cmpeq_epi8(in, _mm_set1_epi8(c)); };
+    const auto isDigit = [](__m128i in) {
+        const __m128i offset = _mm_sub_epi8(in, _mm_set1_epi8('0'));
+        return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+    };
+    const __m128i before = _mm_slli_si128(bytes, 1);  // the byte before each, 0 before the first
+    const __m128i after = _mm_srli_si128(bytes, 1);   // the byte after each, 0 after the last
+    const __m128i fieldStart =
+        _mm_or_si128(_mm_or_si128(is(before, ';'), is(before, '0')), is(before, 0));
+    const __m128i single = _mm_andnot_si128(
+        isDigit(after), _mm_and_si128(fieldStart, _mm_or_si128(is(bytes, '2'), is(bytes, '7'))));
+    const __m128i extended =
+        _mm_and_si128(is(bytes, '8'), _mm_or_si128(is(before, '3'), is(before, '4')));
+    const __m128i bright = _mm_or_si128(_mm_and_si128(is(bytes, '9'), isDigit(after)),
+                                        _mm_and_si128(is(bytes, '1'), is(after, '0')));
+    const __m128i marks = _mm_or_si128(
+        is(bytes, ':'), _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8('<')), bytes));
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(single, extended), _mm_or_si128(bright, marks))));
+}
+#endif
+
+}  // namespace
+
+BasicColourWalk::BasicColourWalk(RtfColourTable& collected)
+    : table(collected), basicColoursKnown(basicColoursInEveryTable()) {}
+
+bool BasicColourWalk::follow(const unsigned char* text, std::size_t from, std::size_t to) {
+    // The fields as the interpreter reads them: an empty list is 0, an empty field is skipped
+    // but the last, which repeats the code before it (0 at the start). Only the codes left in
+    // force at the end count; 0 is the default for both.
+    constexpr unsigned Large = 1000;  // beyond every code, and no overflow while reading
+    unsigned code = 0;
+    unsigned value = 0;
+    bool digits = false;
+    unsigned foreground = 0;
+    unsigned background = 0;
+    for (std::size_t k = from; k <= to; ++k) {
+        const unsigned char c = k < to ? text[k] : ';';
+        if (c >= '0' && c <= '9') {
+            value = std::min(value * 10 + (c - '0'), Large);
+            digits = true;
+            continue;
+        }
+        if (c != ';') {
+            return false;  // ':' sub-parameters or a private marker
+        }
+        if (!digits && k != to) {
+            continue;
+        }
+        code = digits ? value : code;
+        value = 0;
+        digits = false;
+        if (code == 2 || code == 7 || code == 38 || code == 48 || code >= Large) {
+            // Faint mixes two colours, the negative image swaps them, 38 and 48 read the fields
+            // after them; a number this long the interpreter may not read as a number.
+            return false;
+        }
+        if (code == 0) {
+            foreground = background = 0;
+        } else if ((code >= 30 && code <= 37) || code == 39 || (code >= 90 && code <= 97)) {
+            foreground = code;
+        } else if ((code >= 40 && code <= 47) || code == 49 || (code >= 100 && code <= 107)) {
+            background = code;
+        }
+    }
+    const bool brightForeground = foreground >= 90;
+    const bool brightBackground = background >= 100;
+    if ((!brightForeground || brightsGiven.test(foreground - 90)) &&
+        (!brightBackground || brightsGiven.test(background - 100 + 8))) {
+        return true;
+    }
+    std::string parameters = "0";
+    if (brightForeground) {
+        parameters += ';' + std::to_string(foreground);
+        brightsGiven.set(foreground - 90);
+    }
+    if (brightBackground) {
+        parameters += ';' + std::to_string(background);
+        brightsGiven.set(background - 100 + 8);
+    }
+    ElementStyle style = ElementStyle::initial();
+    interpretSgr(style, parameters);
+    table.add(style);
+    return true;
+}
+
+bool BasicColourWalk::walk(std::string_view line) {
+    if (!basicColoursKnown) {
+        return false;
+    }
+    // Control sequences are found as the scanner finds them (ECMA-48 5.4): every ESC begins a
+    // sequence there, also one that cuts a control string short, so every ESC "[" begins one.
+    const auto* const text = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t length = line.size();
+    const EscapeStops escapes;
+    for (std::size_t i = escapes.first(line.data(), 0, length); i + 1 < length;
+         i = escapes.first(line.data(), i + 1, length)) {
+        if (text[i + 1] != '[') {
+            continue;
+        }
+        const std::size_t from = i + 2;
+#if defined(__SSE2__)
+        // Most sequences fit sixteen bytes and hold no byte that could name a bright colour:
+        // those are passed over without reading their fields.
+        if (length - from >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+            const unsigned others = ~parameterBytes(bytes) & 0xffffu;
+            if (others != 0) {
+                const auto count = static_cast<unsigned>(__builtin_ctz(others));
+                if (text[from + count] != 'm') {
+                    continue;
+                }
+                if ((bytesToRead(bytes) & ((1u << count) - 1)) == 0) {
+                    continue;
+                }
+                if (!follow(text, from, from + count)) {
+                    return false;
+                }
+                continue;
+            }
+        }
+#endif
+        std::size_t j = from;
+        while (j < length && text[j] >= 0x30 && text[j] <= 0x3f) {
+            ++j;
+        }
+        if (j < length && text[j] == 'm' && !follow(text, from, j)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::size_t ColourCollector::text(const char* bytes, std::size_t from, std::size_t length) {
-    return EscapeStops().next(bytes, from, length);
+    return EscapeStops().first(bytes, from, length);
 }
 
 }  // namespace chromasift

@@ -4,6 +4,7 @@
 #define CHROMASIFT_RTFCOLOURTABLE_H
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -68,6 +69,34 @@ private:
     bool palette = false;
     // In a palette table: the entry each palette colour takes.
     std::array<int, 256> paletteEntries{};
+};
+
+// RTF's colour pass for the common log coloured with the basic and bright colours only. Without
+// faint, the negative image, 38 and 48 anywhere, a style shows the colour its last foreground
+// and background codes set, and the basic and default colours are in every table (walk() checks
+// that they are): the table is then the bright colours (90-97, 100-107) in the order in which
+// one is left in force at the end of an SGR sequence, foreground before background. So the walk
+// reads only the sequences that may name one, without interpreting the rest, and gives the table
+// what ColourCollector would, in the same order, for a text that starts in a reset style.
+class BasicColourWalk {
+public:
+    explicit BasicColourWalk(RtfColourTable& collected);
+
+    // Walks whole lines (or the last line). False at the first SGR sequence it cannot follow
+    // (faint, the negative image, 38, 48, ':' sub-parameters, a private marker, a number beyond
+    // every code), and always when the basic and default colours are not in every table: the
+    // table is then incomplete.
+    bool walk(std::string_view text);
+
+private:
+    // Reads the SGR parameters text[from, to) that may name a bright colour; false for a
+    // sequence the walk cannot follow.
+    bool follow(const unsigned char* text, std::size_t from, std::size_t to);
+
+    RtfColourTable& table;
+    bool basicColoursKnown;
+    // The bright colours given to the table, foreground ones first.
+    std::bitset<16> brightsGiven;
 };
 
 // The scanning loop's consumer for the pass that collects a document's colours: it takes no

@@ -318,6 +318,15 @@ RtfColourTable RtfGenerator::collectColours(std::istream& in) const {
     if (start == std::istream::pos_type(-1)) {
         return RtfColourTable::withPalette(themed);
     }
+    if (currentStyle.isReset()) {
+        RtfColourTable basic;
+        const bool complete = walkBasicColours(in, basic);
+        in.clear();
+        in.seekg(start);
+        if (complete) {
+            return basic;
+        }
+    }
     // Only the escape sequences matter: the collector passes over the text to the next ESC.
     RtfColourTable table(themed);
     bool overflowed = false;
@@ -340,6 +349,20 @@ RtfColourTable RtfGenerator::collectColours(std::istream& in) const {
     in.clear();
     in.seekg(start);
     return overflowed ? RtfColourTable::withPalette(themed) : table;
+}
+
+bool RtfGenerator::walkBasicColours(std::istream& in, RtfColourTable& table) {
+    LineReader reader(in);
+    BasicColourWalk walk(table);
+    for (;;) {
+        std::string_view block = reader.takeCompleteLines();
+        if (block.empty() && !reader.next(block)) {
+            return true;
+        }
+        if (!walk.walk(block)) {
+            return false;
+        }
+    }
 }
 
 void RtfGenerator::readWholeInput(std::istream& in) {

@@ -70,6 +70,10 @@ private:
     // read twice (a string, a regular file), else the palette table. The input is left where it
     // was.
     RtfColourTable collectColours(std::istream& in) const;
+    // collectColours() by a BasicColourWalk, for an input that starts in a reset style: false
+    // when it meets a sequence the walk cannot follow, which leaves the table incomplete. Reads
+    // the input up to there.
+    static bool walkBasicColours(std::istream& in, RtfColourTable& table);
     // True with the encoding "utf-8" (any letter case): characters above U+007F are then
     // written as Unicode escapes.
     bool writesUnicode() const;

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
+#include "differentialcorpus.h"
+#include "rtfcolourtable.h"
+#include "scanner.h"
 #include "testfiles.h"
 
 namespace chromasift {
@@ -223,6 +228,110 @@ TEST(RtfGenerator, MoreColoursThanATableHoldsTakeThePaletteTable) {
     EXPECT_EQ(std::count(many.added.begin(), many.added.end(), ';'), 256);
     // (0, 0, 7) is nearest to the palette's black, which the basic black stands for.
     EXPECT_EQ(many.body.substr(0, 9), "{\\cf1{x}}");
+}
+
+// The colour table of the pass that interprets every sequence, and of the walk that reads only
+// the sequences that may name a bright colour; the walk's is empty when it cannot follow.
+std::string interpretedTable(const std::string& text) {
+    RtfColourTable table;
+    Scanner<ColourCollector> scanner(ElementStyle::initial(), ScanOptions(), table);
+    scanner.scan(text);
+    return table.text();
+}
+
+std::string walkedTable(const std::string& text) {
+    RtfColourTable table;
+    BasicColourWalk walk(table);
+    return walk.walk(text) ? table.text() : std::string();
+}
+
+TEST(RtfColourWalk, GivesTheTableOfThePassThatInterprets) {
+    // Sequences of the basic and bright colours with the readings the walk must follow: the last
+    // code of a colour wins, a reset ends both, leading zeros, empty fields, the empty list,
+    // a trailing empty field repeating the code before it, codes it may pass over unread.
+    const std::vector<std::string> codes = {"0",
+                                            "",
+                                            "1",
+                                            "31",
+                                            "01;31",
+                                            "90",
+                                            "91;100",
+                                            "100;0",
+                                            "97;41",
+                                            "39",
+                                            "49",
+                                            "1;;92",
+                                            "92;",
+                                            "95;31",
+                                            "31;95",
+                                            "107;49",
+                                            "0;93",
+                                            "093",
+                                            "000000000000094",
+                                            "1;4;103",
+                                            "36",
+                                            "102;30",
+                                            "22",
+                                            "27",
+                                            "9",
+                                            "29",
+                                            "8",
+                                            "28",
+                                            "10",
+                                            "11",
+                                            "21",
+                                            "53",
+                                            "96;0;",
+                                            ";",
+                                            "99",
+                                            "348",
+                                            "32",
+                                            "37;47",
+                                            "42",
+                                            "3",
+                                            "13",
+                                            "106;39",
+                                            "0;;;"};
+    // Many short texts, so that the order of first use is put to the test.
+    std::mt19937 engine(20261223);
+    for (int round = 0; round < 2000; ++round) {
+        std::string input;
+        for (unsigned k = 1 + engine() % 8; k > 0; --k) {
+            input += Esc + "[" + codes[engine() % codes.size()] + "m";
+            input += engine() % 3 == 0 ? "90;100" : "x";
+            if (engine() % 5 == 0) {
+                input += engine() % 2 ? Esc + "[K" : Esc + "]0;" + Esc + "[91m" + Esc + "\\";
+            }
+            if (engine() % 4 == 0) {
+                input += std::string(engine() % 20, ' ') + "\n";
+            }
+        }
+        const std::string walked = walkedTable(input);
+        ASSERT_FALSE(walked.empty()) << input;
+        ASSERT_EQ(walked, interpretedTable(input)) << input;
+    }
+    // The fixtures, the fuzz inputs and the random texts, wherever the walk can follow them.
+    for (const differential::Input& each : differential::inputs()) {
+        const std::string table = walkedTable(each.text);
+        if (!table.empty()) {
+            EXPECT_EQ(table, interpretedTable(each.text)) << each.name;
+        }
+    }
+}
+
+TEST(RtfColourWalk, StopsWhereItCannotFollow) {
+    // Faint, the negative image, 38 and 48 in both notations, private markers, numbers beyond
+    // every code: each also when the sequence is long or ends the text, so that both ways of
+    // reading a sequence meet it.
+    for (const char* codes : {"2", "02", "1;2", "7", "0;07", "38;5;1", "48;5;1", "48;2;1;2;3",
+                              "38:5:1", "4:3", "?1", ">4;2", "1;99999", "00000000000000000007"}) {
+        for (const std::string& after : {std::string("x\n"), std::string(), std::string(20, 'y')}) {
+            const std::string input = Esc + "[" + codes + "m" + after;
+            EXPECT_EQ(walkedTable(input), "") << codes;
+            const std::string padded = Esc + "[1;;;;;;;;;;;;;;;;;;" + codes + "m" + after;
+            EXPECT_EQ(walkedTable(padded), "") << codes << " after a long list";
+        }
+    }
 }
 
 TEST(RtfGenerator, HyperlinksAreFieldsAroundWholeRuns) {
