@@ -28,6 +28,9 @@ public:
     GeneratorOutput& operator=(const GeneratorOutput&) = delete;
 
     std::size_t text(const char* bytes, std::size_t from, std::size_t length) {
+        if (!Stops::escapeOnly && masks.masksRange() && masks.textsFitBlock()) {
+            return out.copyMasked(bytes, from, length, stops, masks);
+        }
         for (;;) {
             from = out.copyUntil(bytes, from, length, stops);
             if (Stops::escapeOnly || from == length ||
@@ -36,10 +39,6 @@ public:
             }
             // Masked bytes often come in runs (RTF masks digits): the rest of a run is found
             // here rather than by searching again.
-            if (masks.textsFitBlock()) {
-                from = out.appendMaskedRun(bytes, from, length, masks);
-                continue;
-            }
             do {
                 out.appendBlocks(masks.text(static_cast<unsigned char>(bytes[from])));
                 ++from;

@@ -40,6 +40,9 @@ public:
     bool masked(unsigned char c) const { return isMasked[c]; }
     // True when every text fits one block: then block() and length() give them.
     bool textsFitBlock() const { return fitBlock; }
+    // True when a range of printable bytes is masked (RTF's digits), so that most blocks of
+    // text hold a masked byte; the HTML formats mask a few single bytes.
+    bool masksRange() const { return lows[0] != Escape; }
     // text(c) in a block of OutputBuffer::Block bytes, zero-padded, and its length; readable
     // for every byte, but only the texts of masked bytes are the texts when !textsFitBlock().
     const char* block(unsigned char c) const { return blocks[c].data(); }

@@ -69,43 +69,76 @@ public:
     }
     void appendBlocks(std::string_view text) { appendBlocks(text.data(), text.size()); }
 
-    // Appends what the bytes from text[from] on stand for, a masked byte first, up to an ESC, a
-    // run of PlainRun bytes that stand for themselves (which copyUntil() copies faster), or
-    // `length`; returns where it stopped. Masks gives each byte's text in one zero-padded
-    // block(c) of Block bytes, its length(c) and verbatim(c). RTF masks every digit, and digits
-    // come mixed with the text ("09:26:53.589"): each byte costs one fixed-size copy from a
-    // table, where stopping at every masked byte would cost a search of sixteen bytes for each.
-    // Room is made once per RunBytes bytes.
-    template <class Masks>
-    std::size_t appendMaskedRun(const char* text, std::size_t from, std::size_t length,
-                                const Masks& masks) {
-        constexpr std::size_t RunBytes = 64;
-        constexpr std::size_t PlainRun = 8;
+    // Copies text[from, length) up to the first ESC as Masks gives each byte: its text in one
+    // zero-padded block(c) of Block bytes and its length(c), for every byte. Returns the ESC's
+    // index, or length. Sixteen bytes are searched at once: a block without a byte that `stops`
+    // stops at is copied whole, as copyUntil() does, and a block with one is written byte by
+    // byte from the table, one fixed-size copy each, up to its ESC. RTF masks every digit, and
+    // timestamps and sizes mix digits with the text: returning at each masked byte would cost a
+    // search and a detour for each.
+    template <class Stops, class Masks>
+    std::size_t copyMasked(const char* text, std::size_t from, std::size_t length,
+                           const Stops& stops, const Masks& masks) {
         constexpr char Escape = 0x1b;
-        static_assert(RunBytes * Block <= Capacity, "a run's room fits an empty buffer");
+        // A block written byte by byte takes at most this much room.
+        constexpr std::size_t BlockRoom = Block * Block;
+        static_assert(BlockRoom <= Capacity, "a block's room fits an empty buffer");
         char* const base = data.get();
         std::size_t used = size;
-        std::size_t plain = 0;
-        for (;;) {
-            if (used + RunBytes * Block > Capacity) {
+        const auto byByte = [&](std::size_t count) {
+            for (const char* c = text + from; c != text + from + count; ++c) {
+                const auto byte = static_cast<unsigned char>(*c);
+                std::memcpy(base + used, masks.block(byte), Block);
+                used += masks.length(byte);
+            }
+        };
+#if defined(__SSE2__)
+        while (length - from >= Block) {
+            if (used + BlockRoom > Capacity) {
                 size = used;
                 flush();
                 used = 0;
             }
-            const std::size_t limit = length - from > RunBytes ? from + RunBytes : length;
-            char c = text[from];
-            do {
-                const auto byte = static_cast<unsigned char>(c);
-                std::memcpy(base + used, masks.block(byte), Block);
-                used += masks.length(byte);
-                plain = masks.verbatim(byte) ? plain + 1 : 0;
-                ++from;
-            } while (from < limit && plain < PlainRun && (c = text[from]) != Escape);
-            if (from == length || plain == PlainRun || text[from] == Escape) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+            const unsigned found = stops.find(bytes);
+            if (found == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(base + used), bytes);
+                used += Block;
+                from += Block;
+                continue;
+            }
+            const auto escapes = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(Escape))));
+            // The bytes before the first ESC, all sixteen without one.
+            const unsigned before = escapes != 0 ? (escapes & (0u - escapes)) - 1 : 0xffffu;
+            const std::size_t count =
+                escapes != 0 ? static_cast<std::size_t>(__builtin_ctz(escapes)) : Block;
+            if ((found & before) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(base + used), bytes);
+                used += count;
+            } else {
+                byByte(count);
+            }
+            from += count;
+            if (escapes != 0) {
                 size = used;
                 return from;
             }
         }
+#endif
+        std::size_t count = 0;
+        while (from + count < length && text[from + count] != Escape) {
+            ++count;
+        }
+        // The tail is shorter than a block: one check of the room does.
+        if (used + BlockRoom > Capacity) {
+            size = used;
+            flush();
+            used = 0;
+        }
+        byByte(count);
+        size = used;
+        return from + count;
     }
 
     // The largest Size of appendFixed().
