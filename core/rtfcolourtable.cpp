@@ -3,6 +3,7 @@
 #include "rtfcolourtable.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "masktable.h"
 #include "palette.h"
@@ -236,7 +237,9 @@ unsigned bytesToRead(__m128i bytes) {
 }  // namespace
 
 BasicColourWalk::BasicColourWalk(RtfColourTable& collected)
-    : table(collected), basicColoursKnown(basicColoursInEveryTable()) {}
+    : table(collected), basicColoursKnown(basicColoursInEveryTable()) {
+    passed.fill(~std::uint64_t{0});
+}
 
 bool BasicColourWalk::follow(const unsigned char* text, std::size_t from, std::size_t to) {
     // The fields as the interpreter reads them: an empty list is 0, an empty field is skipped
@@ -324,10 +327,21 @@ bool BasicColourWalk::walk(std::string_view line) {
                 if (text[from + count] != 'm') {
                     continue;
                 }
-                if ((bytesToRead(bytes) & ((1u << count) - 1)) == 0) {
-                    continue;
+                // The few sequences of a log repeat: one look-up passes over them.
+                std::uint64_t* slot = nullptr;
+                if (count < 8) {
+                    std::uint64_t word;
+                    std::memcpy(&word, text + from, sizeof word);
+                    const std::uint64_t key = (word & ((std::uint64_t{1} << (8 * count)) - 1)) |
+                                              std::uint64_t{count} << 56;
+                    slot = &passed[(key * 0x9e3779b97f4a7c15u) >> 58];
+                    if (*slot == key) {
+                        continue;
+                    }
+                    *slot = key;
                 }
-                if (!follow(text, from, from + count)) {
+                if ((bytesToRead(bytes) & ((1u << count) - 1)) != 0 &&
+                    !follow(text, from, from + count)) {
                     return false;
                 }
                 continue;

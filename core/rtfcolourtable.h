@@ -97,6 +97,10 @@ private:
     bool basicColoursKnown;
     // The bright colours given to the table, foreground ones first.
     std::bitset<16> brightsGiven;
+    // Short parameter texts met before, each with its length in the top byte: a sequence met
+    // again adds nothing, for the table keeps what it added the first time. Direct-mapped;
+    // a key of all ones is none.
+    std::array<std::uint64_t, 64> passed;
 };
 
 // The scanning loop's consumer for the pass that collects a document's colours: it takes no
