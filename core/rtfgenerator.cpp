@@ -11,6 +11,10 @@
 #include <ostream>
 #include <streambuf>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <string_view>
 
 #include "attributemarkup.h"
@@ -85,8 +89,15 @@ protected:
         while (bytes < end) {
             if (needed == 0 && *bytes < 0x80) {
                 const unsigned char* runEnd = endOfAscii(bytes, end);
-                append(reinterpret_cast<const char*>(bytes),
-                       static_cast<std::size_t>(runEnd - bytes));
+                const auto run = static_cast<std::size_t>(runEnd - bytes);
+                if (run >= DirectRun) {
+                    // The loop hands over whole blocks of output, most of them ASCII: those go
+                    // on without being copied once more.
+                    flushOut();
+                    write(reinterpret_cast<const char*>(bytes), run);
+                } else {
+                    append(reinterpret_cast<const char*>(bytes), run);
+                }
                 bytes = runEnd;
             } else {
                 put(*bytes++);
@@ -109,8 +120,18 @@ protected:
     }
 
 private:
-    // Most of a document is ASCII; it is found eight bytes at a time and passed on in runs.
+    // Most of a document is ASCII; it is found sixteen (or eight) bytes at a time and passed on
+    // in runs.
     static const unsigned char* endOfAscii(const unsigned char* from, const unsigned char* end) {
+#if defined(__SSE2__)
+        while (end - from >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            if (const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes))) {
+                return from + __builtin_ctz(high);
+            }
+            from += 16;
+        }
+#endif
         constexpr std::uint64_t highBits = 0x8080808080808080u;
         while (end - from >= 8) {
             std::uint64_t word;
@@ -208,7 +229,9 @@ private:
         append(digits, static_cast<std::size_t>(text + sizeof text - digits));
     }
 
-    void append(const std::string& text) { append(text.data(), text.size()); }
+    void append(const std::string& text) {
+        append(text.data(), text.size());
+    }
 
     void append(const char* text, std::size_t length) {
         if (used + length > Capacity) {
@@ -235,6 +258,8 @@ private:
     }
 
     static constexpr std::size_t Capacity = std::size_t{64} * 1024;
+    // An ASCII run this long is written straight to the target.
+    static constexpr std::size_t DirectRun = 4096;
 
     std::streambuf* target;
     ByteText byteText;
