@@ -301,6 +301,46 @@ bool BasicColourWalk::follow(const unsigned char* text, std::size_t from, std::s
     return true;
 }
 
+bool BasicColourWalk::sequenceAt(const unsigned char* text, std::size_t length, std::size_t i) {
+    if (i + 1 >= length || text[i + 1] != '[') {
+        return true;
+    }
+    const std::size_t from = i + 2;
+#if defined(__SSE2__)
+    // Most sequences fit sixteen bytes and hold no byte that could name a bright colour: those
+    // are passed over without reading their fields.
+    if (length - from >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+        const unsigned others = ~parameterBytes(bytes) & 0xffffu;
+        if (others != 0) {
+            const auto count = static_cast<unsigned>(__builtin_ctz(others));
+            if (text[from + count] != 'm') {
+                return true;
+            }
+            // The few sequences of a log repeat: one look-up passes over them.
+            if (count < 8) {
+                std::uint64_t word;
+                std::memcpy(&word, text + from, sizeof word);
+                const std::uint64_t key =
+                    (word & ((std::uint64_t{1} << (8 * count)) - 1)) | std::uint64_t{count} << 56;
+                std::uint64_t& slot = passed[(key * 0x9e3779b97f4a7c15u) >> 58];
+                if (slot == key) {
+                    return true;
+                }
+                slot = key;
+            }
+            return (bytesToRead(bytes) & ((1u << count) - 1)) == 0 ||
+                   follow(text, from, from + count);
+        }
+    }
+#endif
+    std::size_t j = from;
+    while (j < length && text[j] >= 0x30 && text[j] <= 0x3f) {
+        ++j;
+    }
+    return j == length || text[j] != 'm' || follow(text, from, j);
+}
+
 bool BasicColourWalk::walk(std::string_view line) {
     if (!basicColoursKnown) {
         return false;
@@ -309,50 +349,22 @@ bool BasicColourWalk::walk(std::string_view line) {
     // sequence there, also one that cuts a control string short, so every ESC "[" begins one.
     const auto* const text = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t length = line.size();
-    const EscapeStops escapes;
-    for (std::size_t i = escapes.first(line.data(), 0, length); i + 1 < length;
-         i = escapes.first(line.data(), i + 1, length)) {
-        if (text[i + 1] != '[') {
-            continue;
-        }
-        const std::size_t from = i + 2;
+    std::size_t block = 0;
 #if defined(__SSE2__)
-        // Most sequences fit sixteen bytes and hold no byte that could name a bright colour:
-        // those are passed over without reading their fields.
-        if (length - from >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-            const unsigned others = ~parameterBytes(bytes) & 0xffffu;
-            if (others != 0) {
-                const auto count = static_cast<unsigned>(__builtin_ctz(others));
-                if (text[from + count] != 'm') {
-                    continue;
-                }
-                // The few sequences of a log repeat: one look-up passes over them.
-                std::uint64_t* slot = nullptr;
-                if (count < 8) {
-                    std::uint64_t word;
-                    std::memcpy(&word, text + from, sizeof word);
-                    const std::uint64_t key = (word & ((std::uint64_t{1} << (8 * count)) - 1)) |
-                                              std::uint64_t{count} << 56;
-                    slot = &passed[(key * 0x9e3779b97f4a7c15u) >> 58];
-                    if (*slot == key) {
-                        continue;
-                    }
-                    *slot = key;
-                }
-                if ((bytesToRead(bytes) & ((1u << count) - 1)) != 0 &&
-                    !follow(text, from, from + count)) {
-                    return false;
-                }
-                continue;
+    // The ESCs of each sixteen bytes in turn: where the next block starts does not wait for the
+    // sequence before it, so the loads run ahead of the sequences' tests.
+    for (; length - block >= 16; block += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + block));
+        for (unsigned escapes = EscapeStops().find(bytes); escapes != 0; escapes &= escapes - 1) {
+            if (!sequenceAt(text, length,
+                            block + static_cast<std::size_t>(__builtin_ctz(escapes)))) {
+                return false;
             }
         }
+    }
 #endif
-        std::size_t j = from;
-        while (j < length && text[j] >= 0x30 && text[j] <= 0x3f) {
-            ++j;
-        }
-        if (j < length && text[j] == 'm' && !follow(text, from, j)) {
+    for (std::size_t i = block; i < length; ++i) {
+        if (text[i] == MaskTable::Escape && !sequenceAt(text, length, i)) {
             return false;
         }
     }

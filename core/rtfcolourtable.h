@@ -92,6 +92,9 @@ private:
     // Reads the SGR parameters text[from, to) that may name a bright colour; false for a
     // sequence the walk cannot follow.
     bool follow(const unsigned char* text, std::size_t from, std::size_t to);
+    // Reads the sequence whose ESC is text[i], if it is an SGR sequence; false when the walk
+    // cannot follow it.
+    bool sequenceAt(const unsigned char* text, std::size_t length, std::size_t i);
 
     RtfColourTable& table;
     bool basicColoursKnown;
