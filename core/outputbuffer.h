@@ -85,11 +85,22 @@ public:
         static_assert(BlockRoom <= Capacity, "a block's room fits an empty buffer");
         char* const base = data.get();
         std::size_t used = size;
+        const auto one = [&](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            std::memcpy(base + used, masks.block(byte), Block);
+            used += masks.length(byte);
+        };
         const auto byByte = [&](std::size_t count) {
-            for (const char* c = text + from; c != text + from + count; ++c) {
-                const auto byte = static_cast<unsigned char>(*c);
-                std::memcpy(base + used, masks.block(byte), Block);
-                used += masks.length(byte);
+            std::size_t k = 0;
+            // Four at a time: the loop's own test and step then cost a quarter per byte.
+            for (; count - k >= 4; k += 4) {
+                one(text[from + k]);
+                one(text[from + k + 1]);
+                one(text[from + k + 2]);
+                one(text[from + k + 3]);
+            }
+            for (; k < count; ++k) {
+                one(text[from + k]);
             }
         };
 #if defined(__SSE2__)
