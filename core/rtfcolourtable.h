@@ -101,9 +101,10 @@ private:
     // The bright colours given to the table, foreground ones first.
     std::bitset<16> brightsGiven;
     // Short parameter texts met before, each with its length in the top byte: a sequence met
-    // again adds nothing, for the table keeps what it added the first time. Direct-mapped;
+    // again adds nothing, for the table keeps what it added the first time. Direct-mapped,
+    // with room to spare for the few texts of a log (a collision costs a reading each time);
     // a key of all ones is none.
-    std::array<std::uint64_t, 64> passed;
+    std::array<std::uint64_t, 256> passed;
 };
 
 // The scanning loop's consumer for the pass that collects a document's colours: it takes no
