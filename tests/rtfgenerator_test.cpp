@@ -469,17 +469,23 @@ TEST(RtfGenerator, OnlyTheUtf8SettingDecodes) {
 
 TEST(RtfGenerator, Utf8CharacterAcrossTheLoopsWriteChunks) {
     // The loop writes in chunks of some kilobytes: a character split between two of them must
-    // still come out whole.
-    std::string line;
+    // still come out whole, also after an ASCII run long enough to be written straight through.
+    struct Case {
+        std::string line;
+        std::string expected;
+    };
+    std::vector<Case> cases(2);
     for (int i = 0; i < 50000; ++i) {
-        line += "\xe2\x9c\x93";  // U+2713
+        cases[0].line += "\xe2\x9c\x93";  // U+2713
+        cases[0].expected += "\\u10003 ";
     }
-    const std::string written = body(line, "utf-8");
-    std::string expected;
-    for (int i = 0; i < 50000; ++i) {
-        expected += "\\u10003 ";
+    for (const std::size_t run : std::vector<std::size_t>{4095, 4096, 65535, 65536, 70000, 1}) {
+        cases[1].line += std::string(run, 'a') + "\xc3\xa9";  // U+00E9
+        cases[1].expected += std::string(run, 'a') + "\\u233 ";
     }
-    EXPECT_EQ(written, expected + "\\line\n");
+    for (const Case& c : cases) {
+        EXPECT_EQ(body(c.line, "utf-8"), c.expected + "\\line\n");
+    }
 }
 
 // Refuses the first block of the body's text and takes everything else, as a device that was
