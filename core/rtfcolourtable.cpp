@@ -178,14 +178,13 @@ int RtfColourTable::entryOf(const StyleColour& colour) const {
 
 namespace {
 
-// True when every style coloured by the basic and default codes alone shows colours that every
-// table has: then they never add an entry, whatever the order. The default colours could be
-// ones outside the basic eight.
-bool basicColoursInEveryTable() {
-    const RtfColourTable empty;
-    const std::string before = empty.text();
+// True when every style coloured by the basic and default codes alone shows colours that `start`
+// has: then they never add an entry, whatever the order. A theme's default colours are entries
+// of their own, and the default colours could be ones outside the basic eight.
+bool basicColoursIn(const RtfColourTable& start) {
+    const std::string before = start.text();
     for (int code = 30; code <= 49; ++code) {
-        RtfColourTable table;
+        RtfColourTable table = start;
         ElementStyle style = ElementStyle::initial();
         // "1;": a style that is no reset, in the colours of one.
         interpretSgr(style, code == 38 || code == 48 ? "1" : "1;" + std::to_string(code));
@@ -237,7 +236,7 @@ unsigned bytesToRead(__m128i bytes) {
 }  // namespace
 
 BasicColourWalk::BasicColourWalk(RtfColourTable& collected)
-    : table(collected), basicColoursKnown(basicColoursInEveryTable()) {
+    : table(collected), basicColoursKnown(basicColoursIn(collected)) {
     passed.fill(~std::uint64_t{0});
 }
 

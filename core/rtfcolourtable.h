@@ -72,20 +72,22 @@ private:
 };
 
 // RTF's colour pass for the common log coloured with the basic and bright colours only. Without
-// faint, the negative image, 38 and 48 anywhere, a style shows the colour its last foreground
-// and background codes set, and the basic and default colours are in every table (walk() checks
-// that they are): the table is then the bright colours (90-97, 100-107) in the order in which
-// one is left in force at the end of an SGR sequence, foreground before background. So the walk
-// reads only the sequences that may name one, without interpreting the rest, and gives the table
-// what ColourCollector would, in the same order, for a text that starts in a reset style.
+// faint, the negative image, 38 and 48 anywhere, a style shows the colours its last foreground
+// and background codes set, and the basic and default colours are in the table from the start
+// (its first entries, a theme's two after them; walk() checks that they are): the table is then
+// those and the bright colours (90-97, 100-107) in the order in which one is left in force at
+// the end of an SGR sequence, foreground before background. So the walk reads only the
+// sequences that may name one, without interpreting the rest, and gives the table what
+// ColourCollector would, in the same order, for a text that starts in a reset style.
 class BasicColourWalk {
 public:
+    // `collected` is a table as it was made, with no colour added yet.
     explicit BasicColourWalk(RtfColourTable& collected);
 
     // Walks whole lines (or the last line). False at the first SGR sequence it cannot follow
     // (faint, the negative image, 38, 48, ':' sub-parameters, a private marker, a number beyond
-    // every code), and always when the basic and default colours are not in every table: the
-    // table is then incomplete.
+    // every code), and always when the basic and default colours are not in the table from the
+    // start: the table is then incomplete.
     bool walk(std::string_view text);
 
 private:

@@ -344,7 +344,7 @@ RtfColourTable RtfGenerator::collectColours(std::istream& in) const {
         return RtfColourTable::withPalette(themed);
     }
     if (currentStyle.isReset()) {
-        RtfColourTable basic;
+        RtfColourTable basic(themed);
         const bool complete = walkBasicColours(in, basic);
         in.clear();
         in.seekg(start);

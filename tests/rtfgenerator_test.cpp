@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <streambuf>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "differentialcorpus.h"
+#include "palette.h"
 #include "rtfcolourtable.h"
 #include "scanner.h"
 #include "testfiles.h"
@@ -232,15 +234,18 @@ TEST(RtfGenerator, MoreColoursThanATableHoldsTakeThePaletteTable) {
 
 // The colour table of the pass that interprets every sequence, and of the walk that reads only
 // the sequences that may name a bright colour; the walk's is empty when it cannot follow.
-std::string interpretedTable(const std::string& text) {
-    RtfColourTable table;
+// The dark theme's colours are entries of their own.
+std::string interpretedTable(const std::string& text,
+                             std::optional<DefaultColours> theme = std::nullopt) {
+    RtfColourTable table(theme);
     Scanner<ColourCollector> scanner(ElementStyle::initial(), ScanOptions(), table);
     scanner.scan(text);
     return table.text();
 }
 
-std::string walkedTable(const std::string& text) {
-    RtfColourTable table;
+std::string walkedTable(const std::string& text,
+                        std::optional<DefaultColours> theme = std::nullopt) {
+    RtfColourTable table(theme);
     BasicColourWalk walk(table);
     return walk.walk(text) ? table.text() : std::string();
 }
@@ -300,15 +305,18 @@ TEST(RtfColourWalk, GivesTheTableOfThePassThatInterprets) {
             input += Esc + "[" + codes[engine() % codes.size()] + "m";
             input += engine() % 3 == 0 ? "90;100" : "x";
             if (engine() % 5 == 0) {
-                input += engine() % 2 ? Esc + "[K" : Esc + "]0;" + Esc + "[91m" + Esc + "\\";
+                input += engine() % 2 ? "\x1b[K" : "\x1b]0;\x1b[91m\x1b\\";
             }
             if (engine() % 4 == 0) {
                 input += std::string(engine() % 20, ' ') + "\n";
             }
         }
-        const std::string walked = walkedTable(input);
-        ASSERT_FALSE(walked.empty()) << input;
-        ASSERT_EQ(walked, interpretedTable(input)) << input;
+        for (const auto& theme : {std::optional<DefaultColours>(),
+                                  std::optional<DefaultColours>(palette::darkDefaults())}) {
+            const std::string walked = walkedTable(input, theme);
+            ASSERT_FALSE(walked.empty()) << input;
+            ASSERT_EQ(walked, interpretedTable(input, theme)) << input;
+        }
     }
     // The fixtures, the fuzz inputs and the random texts, wherever the walk can follow them.
     for (const differential::Input& each : differential::inputs()) {
@@ -326,10 +334,10 @@ TEST(RtfColourWalk, StopsWhereItCannotFollow) {
     for (const char* codes : {"2", "02", "1;2", "7", "0;07", "38;5;1", "48;5;1", "48;2;1;2;3",
                               "38:5:1", "4:3", "?1", ">4;2", "1;99999", "00000000000000000007"}) {
         for (const std::string& after : {std::string("x\n"), std::string(), std::string(20, 'y')}) {
-            const std::string input = Esc + "[" + codes + "m" + after;
-            EXPECT_EQ(walkedTable(input), "") << codes;
-            const std::string padded = Esc + "[1;;;;;;;;;;;;;;;;;;" + codes + "m" + after;
-            EXPECT_EQ(walkedTable(padded), "") << codes << " after a long list";
+            const std::string sequence = std::string(codes).append("m").append(after);
+            EXPECT_EQ(walkedTable("\x1b[" + sequence), "") << codes;
+            EXPECT_EQ(walkedTable("\x1b[1;;;;;;;;;;;;;;;;;;" + sequence), "")
+                << codes << " after a long list";
         }
     }
 }
