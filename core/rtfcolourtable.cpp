@@ -322,7 +322,8 @@ bool BasicColourWalk::sequenceAt(const unsigned char* text, std::size_t length, 
                 std::memcpy(&word, text + from, sizeof word);
                 const std::uint64_t key =
                     (word & ((std::uint64_t{1} << (8 * count)) - 1)) | std::uint64_t{count} << 56;
-                std::uint64_t& slot = passed[(key * 0x9e3779b97f4a7c15u) >> 56];
+                std::uint64_t& slot =
+                    passed[static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> 56)];
                 if (slot == key) {
                     return true;
                 }
