@@ -67,6 +67,8 @@ void CodeGenerator::processRootState() {
         }
     } else if (masks.onlyEscapeSpecial()) {
         convertLines<EscapeStops>(std::move(masks));
+    } else if (TableStops::suits(masks)) {
+        convertLines<TableStops>(std::move(masks));
     } else {
         convertLines<MaskedStops>(std::move(masks));
     }

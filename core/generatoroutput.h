@@ -7,7 +7,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 #include "codegenerator.h"
@@ -18,7 +17,8 @@
 
 namespace chromasift {
 
-// Stops is EscapeStops when the generator masks no byte, MaskedStops otherwise.
+// Stops is EscapeStops when the generator masks no byte, TableStops when it masks ranges of
+// bytes (RTF), MaskedStops otherwise.
 template <class Stops>
 class GeneratorOutput {
 public:
@@ -28,7 +28,7 @@ public:
     GeneratorOutput& operator=(const GeneratorOutput&) = delete;
 
     std::size_t text(const char* bytes, std::size_t from, std::size_t length) {
-        if (!Stops::escapeOnly && masks.masksRange() && masks.textsFitBlock()) {
+        if constexpr (Stops::byTable) {
             return out.copyMasked(bytes, from, length, stops, masks);
         }
         for (;;) {
@@ -68,8 +68,8 @@ public:
 
 private:
     static Stops makeStops(const MaskTable& masks) {
-        if constexpr (std::is_same_v<Stops, MaskedStops>) {
-            return MaskedStops(masks);
+        if constexpr (!Stops::escapeOnly) {
+            return Stops(masks);
         } else {
             return Stops();
         }

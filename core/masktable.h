@@ -77,6 +77,7 @@ private:
 class EscapeStops {
 public:
     static constexpr bool escapeOnly = true;
+    static constexpr bool byTable = false;
 
 #if defined(__SSE2__)
     unsigned find(__m128i bytes) const {
@@ -109,6 +110,7 @@ public:
 class MaskedStops {
 public:
     static constexpr bool escapeOnly = false;
+    static constexpr bool byTable = false;
 
     explicit MaskedStops(const MaskTable& masks);
 
@@ -151,6 +153,20 @@ private:
     __m128i lows[MaskTable::Ranges];
     __m128i spans[MaskTable::Ranges];
 #endif
+};
+
+// MaskedStops for a format that masks a range of printable bytes (RTF's digits), so that most
+// blocks of text hold a masked byte, and whose texts all fit a block: its text is written from
+// the table (OutputBuffer::copyMasked()). The HTML formats, which mask a few single bytes, stop
+// at each instead.
+class TableStops : public MaskedStops {
+public:
+    static constexpr bool byTable = true;
+
+    using MaskedStops::MaskedStops;
+    static bool suits(const MaskTable& masks) {
+        return masks.masksRange() && masks.textsFitBlock();
+    }
 };
 
 }  // namespace chromasift

@@ -349,6 +349,7 @@ StyleTable::Id Scanner<Consumer>::enter(const ElementStyle& style, bool& added) 
 // The consumers of the core; a new one adds its line here.
 template class Scanner<GeneratorOutput<EscapeStops>>;
 template class Scanner<GeneratorOutput<MaskedStops>>;
+template class Scanner<GeneratorOutput<TableStops>>;
 template class Scanner<RunEvents>;
 template class Scanner<StyleEvents>;
 template class Scanner<ScreenEvents>;
