@@ -124,13 +124,17 @@ public:
             const unsigned before = escapes != 0 ? (escapes & (0u - escapes)) - 1 : 0xffffu;
             const std::size_t count =
                 escapes != 0 ? static_cast<std::size_t>(__builtin_ctz(escapes)) : Block;
-            if ((found & before) == 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(base + used), bytes);
-                used += count;
-            } else {
-                byByte(count);
-            }
-            from += count;
+            // The plain bytes before the first stop are copied with the block, the rest comes
+            // from the table: text with a line number or a count here and there takes the
+            // sixteen-byte copy for most of its bytes.
+            const unsigned masked = found & before;
+            const std::size_t plain =
+                masked != 0 ? static_cast<std::size_t>(__builtin_ctz(masked)) : count;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(base + used), bytes);
+            used += plain;
+            from += plain;
+            byByte(count - plain);
+            from += count - plain;
             if (escapes != 0) {
                 size = used;
                 return from;
