@@ -159,14 +159,27 @@ private:
 // blocks of text hold a masked byte, and whose texts all fit a block: its text is written from
 // the table (OutputBuffer::copyMasked()). The HTML formats, which mask a few single bytes, stop
 // at each instead.
-class TableStops : public MaskedStops {
+class TableStops {
 public:
+    static constexpr bool escapeOnly = false;
     static constexpr bool byTable = true;
 
-    using MaskedStops::MaskedStops;
+    explicit TableStops(const MaskTable& masks) : stops(masks) {}
     static bool suits(const MaskTable& masks) {
         return masks.masksRange() && masks.textsFitBlock();
     }
+
+#if defined(__SSE2__)
+    unsigned find(__m128i bytes) const {
+        return stops.find(bytes);
+    }
+#endif
+    std::size_t next(const char* text, std::size_t from, std::size_t length) const {
+        return stops.next(text, from, length);
+    }
+
+private:
+    MaskedStops stops;
 };
 
 }  // namespace chromasift
