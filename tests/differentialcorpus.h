@@ -51,8 +51,13 @@ inline std::string randomSgrText(std::mt19937::result_type seed, int sequences) 
     for (int k = 0; k < sequences; ++k) {
         const unsigned choice = engine() % 10;
         if (choice < 3) {
-            out += "\x1b[38;2;" + std::to_string(engine() % 256) + ";" +
-                   std::to_string(engine() % 256) + ";" + std::to_string(engine() % 256) + "m";
+            // One draw a statement: within one expression the order of the calls is up to the
+            // compiler, and the text must be the same with every compiler.
+            const unsigned blue = engine() % 256;
+            const unsigned green = engine() % 256;
+            const unsigned red = engine() % 256;
+            out += "\x1b[38;2;" + std::to_string(red) + ";" + std::to_string(green) + ";" +
+                   std::to_string(blue) + "m";
         } else if (choice == 3) {
             out += "\x1b[K";
         } else {
