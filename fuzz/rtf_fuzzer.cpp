@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fuzzcheck.h"
+#include "memoryinput.h"
 #include "rtfgenerator.h"
 
 namespace {
@@ -191,15 +192,6 @@ std::string bodyText(const std::string& rtf, bool dark) {
     return text;
 }
 
-// An input that cannot seek, as a pipe: the document takes the palette table.
-class OnceOnlyBuffer : public std::streambuf {
-public:
-    explicit OnceOnlyBuffer(const std::string& text) {
-        char* begin = const_cast<char*>(text.data());  // only read
-        setg(begin, begin, begin + text.size());
-    }
-};
-
 // Twice with one generator: the second document starts in the style the first one ended in and
 // must still balance on its own.
 void checkEncoding(const std::string& input, const std::string& expected, const char* encoding,
@@ -213,7 +205,7 @@ void checkEncoding(const std::string& input, const std::string& expected, const 
     chromasift::RtfGenerator once;
     once.setEncoding(encoding);
     once.setTheme(theme);
-    OnceOnlyBuffer buffer(input);
+    chromasift::MemoryInput buffer(input, false);  // read once, as a pipe is
     std::istream in(&buffer);
     std::ostringstream out;
     FUZZ_CHECK(once.generateStream(in, out) == chromasift::CONVERSION_OK);

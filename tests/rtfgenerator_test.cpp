@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "differentialcorpus.h"
+#include "memoryinput.h"
 #include "palette.h"
 #include "rtfcolourtable.h"
 #include "scanner.h"
@@ -150,18 +151,9 @@ Colours colours(const std::string& input) {
     return coloursOf(generator.generateString(input));
 }
 
-// An input read only once, as a pipe is: it cannot seek.
-class OnceOnlyBuffer : public std::streambuf {
-public:
-    explicit OnceOnlyBuffer(const std::string& text) {
-        char* begin = const_cast<char*>(text.data());  // only read
-        setg(begin, begin, begin + text.size());
-    }
-};
-
 Colours coloursReadOnce(const std::string& input) {
     RtfGenerator generator;
-    OnceOnlyBuffer buffer(input);
+    MemoryInput buffer(input, false);  // read once, as a pipe is
     std::istream in(&buffer);
     std::ostringstream out;
     EXPECT_EQ(generator.generateStream(in, out), CONVERSION_OK);

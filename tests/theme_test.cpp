@@ -16,6 +16,7 @@
 #include "differentialcorpus.h"
 #include "html32generator.h"
 #include "htmlgenerator.h"
+#include "memoryinput.h"
 #include "plaintextgenerator.h"
 #include "rtfgenerator.h"
 #include "testfiles.h"
@@ -34,17 +35,8 @@ std::uint64_t digest(const std::string& bytes) {
     return value;
 }
 
-// An input read only once, as a pipe is: RTF then takes the palette table.
-class OnceOnlyBuffer : public std::streambuf {
-public:
-    explicit OnceOnlyBuffer(const std::string& text) {
-        char* begin = const_cast<char*>(text.data());  // only read
-        setg(begin, begin, begin + text.size());
-    }
-};
-
 std::string readOnce(CodeGenerator& generator, const std::string& input) {
-    OnceOnlyBuffer buffer(input);
+    MemoryInput buffer(input, false);  // read once, as a pipe is
     std::istream in(&buffer);
     std::ostringstream out;
     generator.generateStream(in, out);
