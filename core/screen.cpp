@@ -437,6 +437,23 @@ void Screen::controlSequence(std::string_view parameters, unsigned char final) {
             }
             break;
         }
+        case '@':
+            insertCells(count);
+            break;
+        case 'P':
+            deleteCells(count);
+            break;
+        case 'X':
+            erase(cursorLine(), cursor.column,
+                  static_cast<std::uint32_t>(
+                      std::min<std::uint64_t>(cursor.column + count, MaxColumns)));
+            break;
+        case 'L':
+            insertLines(rowCount);
+            break;
+        case 'M':
+            deleteLines(rowCount);
+            break;
         case 's':
             saved = cursor;
             break;
@@ -446,6 +463,100 @@ void Screen::controlSequence(std::string_view parameters, unsigned char final) {
         default:
             break;
     }
+}
+
+void Screen::insertCells(std::uint64_t count) {
+    const std::uint32_t column = cursor.column;
+    Line& target = cursorLine();
+    std::vector<Cell>& cells = target.cells;
+    if (column >= cells.size()) {
+        return;  // only blanks move right
+    }
+    // Cells pushed past the widest line kept are gone, as at a right margin.
+    const auto inserted =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(count, MaxColumns - column));
+    // A wide character split at the cursor leaves a blank.
+    if (column > 0 && cells[column].character == WideTail) {
+        cells[column - 1] = Cell{Blank, 0};
+        cells[column] = Cell{Blank, 0};
+    }
+    const std::size_t kept = std::min<std::size_t>(cells.size(), MaxColumns - inserted);
+    if (kept < cells.size()) {
+        if (cells[kept].character == WideTail) {
+            cells[kept - 1] = Cell{Blank, 0};
+        }
+        for (std::uint32_t c = static_cast<std::uint32_t>(kept); c < cells.size(); ++c) {
+            target.marks.erase(c);
+        }
+        cells.resize(kept);
+    }
+    cells.insert(cells.begin() + column, inserted, Cell{Blank, 0});
+    shiftMarks(target, column, static_cast<std::int64_t>(inserted));
+}
+
+void Screen::deleteCells(std::uint64_t count) {
+    const std::uint32_t column = cursor.column;
+    Line& target = cursorLine();
+    std::vector<Cell>& cells = target.cells;
+    if (column >= cells.size()) {
+        return;
+    }
+    const auto deleted =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(count, cells.size() - column));
+    // Halves of wide characters cut at either end of the deleted cells leave blanks.
+    erase(target, column, column + deleted);
+    cells.erase(cells.begin() + column,
+                cells.begin() + std::min<std::size_t>(column + deleted, cells.size()));
+    shiftMarks(target, column + deleted, -static_cast<std::int64_t>(deleted));
+}
+
+void Screen::shiftMarks(Line& target, std::uint32_t from, std::int64_t by) {
+    if (target.marks.empty()) {
+        return;
+    }
+    // Marks left behind by cells blanked since are dropped, so none lands on a moved cell's.
+    std::unordered_map<std::uint32_t, std::string> moved;
+    for (auto& mark : target.marks) {
+        const std::uint32_t column =
+            mark.first >= from ? static_cast<std::uint32_t>(mark.first + by) : mark.first;
+        if (column < target.cells.size() && target.cells[column].character != WideTail &&
+            target.cells[column].character & Marked) {
+            moved.emplace(column, std::move(mark.second));
+        }
+    }
+    target.marks = std::move(moved);
+}
+
+void Screen::insertLines(std::size_t count) {
+    // Lines pushed below the window's last row are gone, as past a terminal's bottom margin.
+    // The window's lines from `rows` on are empty: only those above move.
+    const std::size_t inserted = std::min(count, maxRow + 1 - cursor.row);
+    const std::size_t last = std::min(rows - 1 + inserted, maxRow);
+    for (std::size_t row = last; row >= cursor.row + inserted; --row) {
+        std::swap(line(row), line(row - inserted));
+    }
+    for (std::size_t row = cursor.row; row < cursor.row + inserted; ++row) {
+        clear(line(row));
+    }
+    rows = last + 1;
+    if (fedRows > cursor.row) {
+        fedRows = std::min(fedRows + inserted, maxRow + 1);
+    }
+    cursor.column = 0;
+}
+
+void Screen::deleteLines(std::size_t count) {
+    const std::size_t deleted = std::min(count, rows - cursor.row);
+    for (std::size_t row = cursor.row; row + deleted < rows; ++row) {
+        std::swap(line(row), line(row + deleted));
+    }
+    for (std::size_t row = rows - deleted; row < rows; ++row) {
+        clear(line(row));
+    }
+    if (fedRows > cursor.row) {
+        fedRows = std::max(fedRows - std::min(fedRows, deleted), cursor.row);
+    }
+    cursor.column = 0;
 }
 
 void Screen::escape(unsigned char final) {

@@ -104,6 +104,13 @@ private:
     void moveToRow(std::size_t row);
     void moveToColumn(std::uint64_t column);
     void restoreCursor();
+    // ICH and DCH (ECMA-48 8.3.64, 8.3.26) at the cursor, IL and DL (8.3.67, 8.3.32) at its row.
+    void insertCells(std::uint64_t count);
+    void deleteCells(std::uint64_t count);
+    // Moves the marks of the cells from `from` on by `by` columns.
+    static void shiftMarks(Line& target, std::uint32_t from, std::int64_t by);
+    void insertLines(std::size_t count);
+    void deleteLines(std::size_t count);
     void writeTop();
     void writeLine(const Line& source);
     // Forgets the styles no cell uses any more, once many new ones came.

@@ -80,6 +80,15 @@ const Case cases[] = {
      "abcd\n"},
     {"line feeds kept at the end, a last line without one", "a\n\n\nb", "a\n\n\nb\n"},
     {"the end of input ends the last line", "a\nb\n\x1b[Ax", "a\nx\n"},
+    {"insert characters shift the rest right, CSI @", "abcd\r\x1b[C\x1b[2@x\n", "ax bcd\n"},
+    {"insert characters splitting a wide character", "日本\r\x1b[C\x1b[@\n", "   本\n"},
+    {"delete characters shift the rest left, CSI P", "a\x1b[31mbc\x1b[0mde\r\x1b[C\x1b[P\n",
+     "a{31}c{/}de\n"},
+    {"delete characters cutting a wide character and keeping a mark",
+     "a日e\xcc\x81\r\x1b[2C\x1b[P\n", "a e\xcc\x81\n"},
+    {"erase characters without moving the rest, CSI X", "abcdef\r\x1b[C\x1b[3Xg\n", "ag  ef\n"},
+    {"insert lines push the lines below down, CSI L", "a\nb\nc\x1b[2A\x1b[Lx\n", "x\na\nb\nc\n"},
+    {"delete lines pull the lines below up, CSI M", "a\nb\nc\nd\x1b[3A\x1b[2Mx\n", "x\nd\n"},
     {"huge parameters are clamped", "\x1b[999999999999Cx\r\x1b[9999999999Dy\x1b[K\n", "y\n"},
 };
 
@@ -93,6 +102,9 @@ TEST(ScreenMode, ShowsWhatTheTerminalFinallyShowed) {
 TEST(ScreenMode, LinesLeaveTheWindowMoreThanItsSizeAboveTheCursor) {
     // With two lines above the cursor, "one" has left when the cursor goes up.
     EXPECT_EQ(screenOf("one\ntwo\nthree\nfour\x1b[9AX\n", 2), "one\ntwo X\nthree\nfour\n");
+    // Lines inserted push the window's last line out and gone; deleted ones leave blanks there.
+    EXPECT_EQ(screenOf("a\nb\nc\x1b[A\x1b[Lx\n", 2), "a\nx\nb\n");
+    EXPECT_EQ(screenOf("a\nb\nc\x1b[2A\x1b[9Mx\n\ny", 2), "x\n\ny\n");
 }
 
 TEST(ScreenMode, OffByDefault) {

@@ -170,6 +170,7 @@ function progressInput(next) {
         () => CSI + pick(["", "0", "1", "2"]) + "J",
         () => CSI + pick(["", String(number(6))]) + pick(["A", "B", "C", "D", "E", "F", "G"]),
         () => CSI + number(7) + ";" + number(30) + pick(["H", "f"]),
+        () => CSI + pick(["", String(number(8))]) + pick(["@", "P", "X", "L", "M"]),
         () => CSI + pick(["H", ";5H", "3;H"]),
         () => pick([CSI + "s", CSI + "u", "\x1b7", "\x1b8"]),
         () => CSI + pick(["31", "1;32", "0", "", "38;5;208", "?25l", "?25h"]) + pick(["m", "m", "h"]),
