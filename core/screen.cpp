@@ -117,7 +117,8 @@ Screen::Screen(ScreenSink& target, std::size_t lines, bool countsUtf8, const Ele
       maxRow(std::clamp<std::size_t>(lines, 1, MaxLines)),
       window(maxRow + 1),
       palette{blank},
-      paletteLimit(PaletteSlack) {
+      paletteLimit(PaletteSlack),
+      transitions(TransitionSlots) {
     paletteIds.emplace(blank, 0);
 }
 
@@ -142,9 +143,31 @@ void Screen::selectGraphicRendition(std::string_view parameters) {
     if (!parameters.empty() && parameters[0] >= 0x3c) {
         return;  // "<", "=", ">", "?": private sequences, never SGR
     }
-    ElementStyle next = palette[cursor.style];
+    const bool remembers = parameters.size() <= Transition::MaxParameters;
+    std::uint32_t hash = cursor.style * 0x9e3779b1u;
+    if (remembers) {
+        for (const char c : parameters) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193u;  // FNV-1a
+        }
+        const Transition& known = transitions[(hash >> 16) % TransitionSlots];
+        if (known.from == cursor.style && known.length == parameters.size() &&
+            std::equal(parameters.begin(), parameters.end(), known.parameters)) {
+            cursor.style = known.to;
+            return;
+        }
+    }
+    const std::uint32_t from = cursor.style;
+    const std::size_t compactedBefore = compactions;
+    ElementStyle next = palette[from];
     interpretSgr(next, parameters);
     setStyle(next);
+    if (remembers && compactions == compactedBefore) {
+        Transition& slot = transitions[(hash >> 16) % TransitionSlots];
+        slot.from = from;
+        slot.to = cursor.style;
+        slot.length = static_cast<std::uint8_t>(parameters.size());
+        std::copy(parameters.begin(), parameters.end(), slot.parameters);
+    }
 }
 
 void Screen::compactPalette() {
@@ -176,6 +199,10 @@ void Screen::compactPalette() {
     // Compacting costs a pass over the window's cells: at least an eighth of that many new
     // styles, each brought by a sequence of its own, come before the next pass.
     paletteLimit = palette.size() + std::max(PaletteSlack, cells / 8);
+    // The styles' numbers changed: what was remembered by number is gone.
+    ++compactions;
+    std::fill(transitions.begin(), transitions.end(), Transition());
+    sink.keysRenumbered();
 }
 
 void Screen::print(std::string_view text) {
@@ -241,14 +268,15 @@ void Screen::printAscii(std::string_view text) {
     std::vector<Cell>& cells = cursorLine().cells;
     if (column == cells.size()) {
         // Appending, as most text is: no cell to overwrite, no wide character to cut.
-        for (std::uint32_t k = 0; k < count; ++k) {
-            cells.push_back(Cell{static_cast<unsigned char>(text[k]), cursor.style});
-        }
+        cells.resize(column + count);
     } else {
         overwrite(column, column + count);
-        for (std::uint32_t k = 0; k < count; ++k) {
-            cells[column + k] = Cell{static_cast<unsigned char>(text[k]), cursor.style};
-        }
+    }
+    // One simple loop over both arrays, which the compiler widens to many cells a step.
+    Cell* const to = cells.data() + column;
+    const std::uint32_t style = cursor.style;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        to[k] = Cell{static_cast<unsigned char>(text[k]), style};
     }
     cursor.column = column + count;
 }
@@ -608,7 +636,7 @@ void Screen::writeLine(const Line& source) {
                 }
             }
         }
-        sink.writeRun(palette[runStyle],
+        sink.writeRun(runStyle, palette[runStyle],
                       std::string_view(begin, static_cast<std::size_t>(to - begin)));
     }
     sink.endLine();

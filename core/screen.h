@@ -14,11 +14,14 @@
 
 namespace chromasift {
 
-// Where the lines that leave a Screen go: each line as runs of equal style, then its end.
+// Where the lines that leave a Screen go: each line as runs of equal style, then its end. A run's
+// `key` names its style until keysRenumbered(), so a sink may keep what it derived from a style
+// by key rather than look the style up again.
 class ScreenSink {
 public:
-    virtual void writeRun(const ElementStyle& style, std::string_view text) = 0;
+    virtual void writeRun(std::uint32_t key, const ElementStyle& style, std::string_view text) = 0;
     virtual void endLine() = 0;
+    virtual void keysRenumbered() = 0;
 
 protected:
     ScreenSink() = default;
@@ -84,6 +87,16 @@ private:
         std::uint32_t column = 0;
         std::uint32_t style = 0;
     };
+    // A style change remembered: SGR `parameters` turn the style `from` into `to`. The
+    // interpretation depends on nothing else, so a remembered one stands for it.
+    struct Transition {
+        static constexpr std::size_t MaxParameters = 22;
+        std::uint32_t from = ~std::uint32_t{0};
+        std::uint32_t to = 0;
+        std::uint8_t length = 0;
+        char parameters[MaxParameters] = {};
+    };
+    static constexpr std::size_t TransitionSlots = 64;
     struct StyleHash {
         std::size_t operator()(const ElementStyle& style) const { return style.hash(); }
     };
@@ -130,6 +143,8 @@ private:
     std::vector<ElementStyle> palette;
     std::unordered_map<ElementStyle, std::uint32_t, StyleHash> paletteIds;
     std::size_t paletteLimit = 0;
+    std::vector<Transition> transitions;
+    std::size_t compactions = 0;
     std::string runText;
 };
 

@@ -117,23 +117,59 @@ public:
                  const ElementStyle& start)
         : output(target), lineBreak(lineBreakText) {
         current = enter(start);
+        generation = styles.generation();
     }
 
-    void writeRun(const ElementStyle& style, std::string_view text) override {
-        if (style != styles.style(current)) {
-            // Closed first: entering a new style may start the table afresh.
-            output.markup(styles.closeTag(current));
-            current = enter(style);
-            output.markup(styles.openTag(current));
+    void writeRun(std::uint32_t key, const ElementStyle& style, std::string_view text) override {
+        if (key != currentKey || styles.generation() != generation) {
+            changeStyle(key, style);
         }
         output.text(text.data(), 0, text.size());
     }
     void endLine() override { output.append(lineBreak); }
+    void keysRenumbered() override {
+        byKey.clear();
+        currentKey = NoKey;
+    }
 
     // The style of the last run written.
     const ElementStyle& style() const { return styles.style(current); }
 
 private:
+    static constexpr std::uint32_t NoKey = ~std::uint32_t{0};
+
+    // The table's id for the screen's style `key`, looked up once per key while the table lasts.
+    void changeStyle(std::uint32_t key, const ElementStyle& style) {
+        if (styles.generation() != generation) {
+            byKey.clear();
+            generation = styles.generation();
+        }
+        if (byKey.size() <= key) {
+            byKey.resize(key + std::size_t{1}, StyleTable::NoStyle);
+        }
+        currentKey = key;
+        StyleTable::Id id = byKey[key];
+        if (id == current) {
+            return;
+        }
+        if (id == StyleTable::NoStyle && style == styles.style(current)) {
+            byKey[key] = current;
+            return;
+        }
+        // Closed first: entering a new style may start the table afresh.
+        output.markup(styles.closeTag(current));
+        if (id == StyleTable::NoStyle) {
+            id = enter(style);
+            if (styles.generation() != generation) {
+                byKey.assign(key + std::size_t{1}, StyleTable::NoStyle);
+                generation = styles.generation();
+            }
+            byKey[key] = id;
+        }
+        current = id;
+        output.markup(styles.openTag(current));
+    }
+
     StyleTable::Id enter(const ElementStyle& style) {
         bool added = false;
         const StyleTable::Id id = styles.intern(style, added);
@@ -148,6 +184,10 @@ private:
     const std::string& lineBreak;
     StyleTable styles;
     StyleTable::Id current = 0;
+    std::uint32_t currentKey = NoKey;
+    // The table's id of each screen style key met since the keys or the table were renewed.
+    std::vector<StyleTable::Id> byKey;
+    std::size_t generation = 0;
     std::string openTag;
     std::string closeTag;
 };

@@ -167,6 +167,26 @@ TEST(ScreenMode, AgreesWithTheNormalModeOnTextWithoutControls) {
     }
 }
 
+// The output's style table starts afresh after some thousands of styles and the screen renumbers
+// its own: styles met before and after must still get their own tags.
+TEST(ScreenMode, AgreesWithTheNormalModeAcrossManyStyles) {
+    std::string input;
+    for (int k = 0; k < 12000; ++k) {
+        input += "\x1b[38;2;" + std::to_string(k % 5000 / 256) + ";" + std::to_string(k % 256) +
+                 ";1m" + "c\x1b[" + (k % 2 ? "1;31" : "32") + "md\x1b[0me" + (k % 7 ? "" : "\n");
+    }
+    input += "\n";
+    TaggingGenerator tagging;
+    TaggingGenerator taggingScreen;
+    taggingScreen.setScreenLines(3);
+    EXPECT_EQ(styledCharacters(taggingScreen.generateString(input)),
+              styledCharacters(tagging.generateString(input)));
+    HtmlGenerator html;
+    HtmlGenerator htmlScreen;
+    htmlScreen.setScreenLines(3);
+    EXPECT_EQ(htmlScreen.generateString(input), html.generateString(input));
+}
+
 TEST(ScreenMode, WritesThroughTheFormatsMasks) {
     HtmlGenerator html;
     html.setFragmentCode(true);
