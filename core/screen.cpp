@@ -111,9 +111,11 @@ std::uint64_t parameter(std::string_view parameters, std::size_t index, std::uin
 
 }  // namespace
 
-Screen::Screen(ScreenSink& target, std::size_t lines, bool countsUtf8, const ElementStyle& blank)
+Screen::Screen(ScreenSink& target, std::size_t lines, bool countsUtf8, const ElementStyle& blank,
+               bool keepsBytes)
     : sink(target),
       utf8(countsUtf8),
+      keeps(keepsBytes),
       maxRow(std::clamp<std::size_t>(lines, 1, MaxLines)),
       window(maxRow + 1),
       palette{blank},
@@ -187,7 +189,10 @@ void Screen::compactPalette() {
         for (Cell& cell : line(row).cells) {
             keep(cell.style);
         }
-        cells += line(row).cells.size();
+        for (Run& run : line(row).runs) {
+            keep(run.style);
+        }
+        cells += line(row).columns();
     }
     keep(cursor.style);
     keep(saved.style);
@@ -236,6 +241,7 @@ void Screen::print(std::string_view text) {
 
 std::vector<Screen::Cell>& Screen::overwrite(std::uint32_t from, std::uint32_t to) {
     Line& target = cursorLine();
+    toCells(target);
     std::vector<Cell>& cells = target.cells;
     if (cells.size() < to) {
         cells.resize(to);  // value-initialised cells are blanks
@@ -265,7 +271,23 @@ void Screen::printAscii(std::string_view text) {
         return;
     }
     const std::uint32_t column = cursor.column;
-    std::vector<Cell>& cells = cursorLine().cells;
+    Line& target = cursorLine();
+    if (!target.inCells && keeps) {
+        // Text that reaches the end of a line of bytes replaces all it covers, and there is no
+        // wide character or mark in it to cut: the line can stay bytes.
+        if (column < target.bytes.size() && column + count >= target.bytes.size()) {
+            truncateBytes(target, column);
+        } else if (column > target.bytes.size()) {
+            appendBytes(target, nullptr, column - target.bytes.size(), true, 0);
+        }
+        if (column == target.bytes.size()) {
+            appendBytes(target, text.data(), count, false, cursor.style);
+            cursor.column = column + count;
+            return;
+        }
+    }
+    toCells(target);
+    std::vector<Cell>& cells = target.cells;
     if (column == cells.size()) {
         // Appending, as most text is: no cell to overwrite, no wide character to cut.
         cells.resize(column + count);
@@ -296,6 +318,7 @@ void Screen::put(char32_t character, unsigned width) {
 
 void Screen::putMark(char32_t mark) {
     Line& target = cursorLine();
+    toCells(target);
     std::uint32_t column = cursor.column;
     if (column > 0 && column <= target.cells.size() &&
         target.cells[column - 1].character == WideTail) {
@@ -316,6 +339,14 @@ void Screen::putMark(char32_t mark) {
 }
 
 void Screen::erase(Line& target, std::uint32_t from, std::uint32_t to) {
+    if (from >= target.columns()) {
+        return;
+    }
+    if (!target.inCells && to >= target.bytes.size()) {
+        truncateBytes(target, from);  // as the cells' tail would be: nothing wide to cut
+        return;
+    }
+    toCells(target);
     std::vector<Cell>& cells = target.cells;
     to = std::min<std::uint32_t>(to, static_cast<std::uint32_t>(cells.size()));
     if (from >= to) {
@@ -340,8 +371,62 @@ void Screen::erase(Line& target, std::uint32_t from, std::uint32_t to) {
 }
 
 void Screen::clear(Line& target) {
+    target.inCells = false;
+    target.hasBlanks = false;
+    target.bytes.clear();
+    target.runs.clear();
     target.cells.clear();
     target.marks.clear();
+}
+
+void Screen::toCells(Line& target) {
+    if (target.inCells) {
+        return;
+    }
+    target.cells.resize(target.bytes.size());
+    std::uint32_t c = 0;
+    for (const Run& run : target.runs) {
+        for (; c < run.end; ++c) {
+            // A NUL is a blank never written: character Blank, style 0, as cells have it.
+            target.cells[c] = Cell{static_cast<unsigned char>(target.bytes[c]), run.style};
+        }
+    }
+    target.bytes.clear();
+    target.runs.clear();
+    target.hasBlanks = false;
+    target.inCells = true;
+}
+
+void Screen::appendBytes(Line& target, const char* text, std::size_t count, bool blanks,
+                         std::uint32_t style) {
+    if (blanks) {
+        target.bytes.append(count, '\0');
+        target.hasBlanks = true;
+    } else {
+        target.bytes.append(text, count);
+    }
+    const auto end = static_cast<std::uint32_t>(target.bytes.size());
+    if (!target.runs.empty() && target.runs.back().style == style) {
+        target.runs.back().end = end;
+    } else {
+        target.runs.push_back(Run{end, style});
+    }
+}
+
+void Screen::truncateBytes(Line& target, std::size_t columns) {
+    target.bytes.resize(columns);
+    if (columns == 0) {
+        target.runs.clear();
+        target.hasBlanks = false;
+        return;
+    }
+    while (!target.runs.empty() && target.runs.back().end > columns) {
+        if (target.runs.size() == 1 || target.runs[target.runs.size() - 2].end < columns) {
+            target.runs.back().end = static_cast<std::uint32_t>(columns);
+            break;
+        }
+        target.runs.pop_back();
+    }
 }
 
 void Screen::control(unsigned char c) {
@@ -496,6 +581,10 @@ void Screen::controlSequence(std::string_view parameters, unsigned char final) {
 void Screen::insertCells(std::uint64_t count) {
     const std::uint32_t column = cursor.column;
     Line& target = cursorLine();
+    if (column >= target.columns()) {
+        return;  // only blanks move
+    }
+    toCells(target);
     std::vector<Cell>& cells = target.cells;
     if (column >= cells.size()) {
         return;  // only blanks move right
@@ -525,6 +614,10 @@ void Screen::insertCells(std::uint64_t count) {
 void Screen::deleteCells(std::uint64_t count) {
     const std::uint32_t column = cursor.column;
     Line& target = cursorLine();
+    if (column >= target.columns()) {
+        return;  // only blanks move
+    }
+    toCells(target);
     std::vector<Cell>& cells = target.cells;
     if (column >= cells.size()) {
         return;
@@ -601,6 +694,10 @@ void Screen::restoreCursor() {
 }
 
 void Screen::writeLine(const Line& source) {
+    if (!source.inCells) {
+        writeBytes(source);
+        return;
+    }
     const std::vector<Cell>& cells = source.cells;
     std::size_t end = cells.size();
     while (end > 0 && (cells[end - 1].character == Blank || cells[end - 1].character == ' ')) {
@@ -642,10 +739,33 @@ void Screen::writeLine(const Line& source) {
     sink.endLine();
 }
 
+void Screen::writeBytes(const Line& source) {
+    // Written as the cells of the same text would be: without trailing blanks, each run as one.
+    std::string_view bytes = source.bytes;
+    const std::size_t end = bytes.find_last_not_of(source.hasBlanks ? std::string_view(" \0", 2)
+                                                                    : std::string_view(" "));
+    bytes = bytes.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    if (source.hasBlanks) {
+        runText.assign(bytes);
+        std::replace(runText.begin(), runText.end(), '\0', ' ');
+        bytes = runText;
+    }
+    std::size_t start = 0;
+    for (const Run& run : source.runs) {
+        if (start >= bytes.size()) {
+            break;
+        }
+        const std::size_t stop = std::min<std::size_t>(run.end, bytes.size());
+        sink.writeRun(run.style, palette[run.style], bytes.substr(start, stop - start));
+        start = stop;
+    }
+    sink.endLine();
+}
+
 void Screen::finish() {
     std::size_t last = fedRows;
     for (std::size_t row = rows; row > last; --row) {
-        if (!line(row - 1).cells.empty()) {
+        if (!line(row - 1).empty()) {
             last = row;
         }
     }

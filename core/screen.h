@@ -42,7 +42,10 @@ public:
 
     // `countsUtf8` counts columns in UTF-8 characters (wide ones take two, combining marks
     // none); otherwise every byte is one column. Cells never written have the style `blank`.
-    Screen(ScreenSink& target, std::size_t lines, bool countsUtf8, const ElementStyle& blank);
+    // `keepsBytes` lets a line that is only appended to with ASCII keep its bytes and runs as
+    // they came, rather than cells; off, every line is cells (the plain path, for comparison).
+    Screen(ScreenSink& target, std::size_t lines, bool countsUtf8, const ElementStyle& blank,
+           bool keepsBytes = true);
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
@@ -77,10 +80,24 @@ private:
         char32_t character;
         std::uint32_t style;
     };
+    // Where a run of `style` ends in a line's bytes.
+    struct Run {
+        std::uint32_t end;
+        std::uint32_t style;
+    };
+    // A line is bytes and runs while it is only appended to with printable ASCII (a byte a
+    // column, a NUL for a blank never written), and cells once anything else touches it.
     struct Line {
+        bool inCells = false;
+        bool hasBlanks = false;  // NULs among the bytes
+        std::string bytes;
+        std::vector<Run> runs;
         std::vector<Cell> cells;
         // The combining marks, as UTF-8, of the cells whose character is Marked.
         std::unordered_map<std::uint32_t, std::string> marks;
+
+        bool empty() const { return bytes.empty() && cells.empty(); }
+        std::size_t columns() const { return inCells ? cells.size() : bytes.size(); }
     };
     struct Cursor {
         std::size_t row = 0;  // from the window's top
@@ -96,7 +113,7 @@ private:
         std::uint8_t length = 0;
         char parameters[MaxParameters] = {};
     };
-    static constexpr std::size_t TransitionSlots = 64;
+    static constexpr std::size_t TransitionSlots = 1024;
     struct StyleHash {
         std::size_t operator()(const ElementStyle& style) const { return style.hash(); }
     };
@@ -111,6 +128,13 @@ private:
     void putMark(char32_t mark);
     // Blanks cells [from, to) of the line, and the other half of a wide character cut.
     static void erase(Line& target, std::uint32_t from, std::uint32_t to);
+    // Turns a line of bytes into cells; a line of cells stays as it is.
+    static void toCells(Line& target);
+    static void appendBytes(Line& target, const char* text, std::size_t count, bool blanks,
+                            std::uint32_t style);
+    // Cuts a line of bytes to its first `columns` columns.
+    static void truncateBytes(Line& target, std::size_t columns);
+    void writeBytes(const Line& source);
     static void clear(Line& target);
     void lineFeed();
     // Moves to `row` of the window, which grows to hold it.
@@ -131,6 +155,7 @@ private:
 
     ScreenSink& sink;
     bool utf8;
+    bool keeps;
     std::size_t maxRow;
     std::vector<Line> window;  // a ring of maxRow + 1 lines from `top`
     std::size_t top = 0;

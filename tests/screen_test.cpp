@@ -10,6 +10,7 @@
 #include "htmlgenerator.h"
 #include "plaintextgenerator.h"
 #include "rtfgenerator.h"
+#include "screen.h"
 
 namespace chromasift {
 namespace {
@@ -236,6 +237,76 @@ TEST(ScreenMode, CellsKeepTheirStylesWhileManyNewOnesCome) {
     }
     input += "\x1b[0;32mB\n";
     EXPECT_EQ(screenOf(input), "{31b}A{/}{32}B\n");
+}
+
+// Every run and line end that leaves a screen, with its style.
+class RecordingSink final : public ScreenSink {
+public:
+    std::string written;
+    void writeRun(std::uint32_t, const ElementStyle& style, std::string_view text) override {
+        written += std::to_string(style.hash()) + "{" + std::string(text) + "}";
+    }
+    void endLine() override { written += "\n"; }
+    void keysRenumbered() override {}
+};
+
+// Lines that keep their bytes must leave as the same lines of cells would: random operations,
+// appends and overwrites mixed, go to a screen with and one without that path.
+TEST(ScreenMode, LinesOfBytesLeaveAsLinesOfCells) {
+    std::mt19937 random(29);
+    const char* const ascii[] = {"ab", "x", "  ", "text of a line", "-", "#####", "a b "};
+    const char* const utf8[] = {"\xe6\x97\xa5", "\xc3\xa9", "\xcc\x81", "\xf0\x9f\x98\x80", "\xff"};
+    const char* const sequences[] = {"", "0", "1", "2", "3", "12", "2;5"};
+    const char finals[] = {'K', 'J', 'A', 'B', 'C', 'D', 'G', 'H',
+                           '@', 'P', 'X', 'L', 'M', 's', 'u'};
+    const char* const sgr[] = {"31", "1;32", "0", "", "38;2;1;2;3", "44"};
+    const unsigned char controls[] = {'\r', '\r', '\b', '\t', '\n', '\n'};
+    for (int round = 0; round < 3000; ++round) {
+        RecordingSink withBytes;
+        RecordingSink withCells;
+        const std::size_t lines = 1 + random() % 4;
+        Screen fast(withBytes, lines, true, ElementStyle(), true);
+        Screen plain(withCells, lines, true, ElementStyle(), false);
+        const auto both = [&](auto operation) {
+            operation(fast);
+            operation(plain);
+        };
+        for (int k = static_cast<int>(random() % 60); k > 0; --k) {
+            switch (random() % 6) {
+                case 0:
+                case 1: {
+                    const char* text = ascii[random() % std::size(ascii)];
+                    both([&](Screen& screen) { screen.printAscii(text); });
+                    break;
+                }
+                case 2: {
+                    const char* text = utf8[random() % std::size(utf8)];
+                    both([&](Screen& screen) { screen.print(text); });
+                    break;
+                }
+                case 3: {
+                    const unsigned char c = controls[random() % std::size(controls)];
+                    both([&](Screen& screen) { screen.control(c); });
+                    break;
+                }
+                case 4: {
+                    const char* parameters = sequences[random() % std::size(sequences)];
+                    const char final = finals[random() % std::size(finals)];
+                    both([&](Screen& screen) {
+                        screen.controlSequence(parameters, static_cast<unsigned char>(final));
+                    });
+                    break;
+                }
+                default: {
+                    const char* parameters = sgr[random() % std::size(sgr)];
+                    both([&](Screen& screen) { screen.selectGraphicRendition(parameters); });
+                    break;
+                }
+            }
+        }
+        both([](Screen& screen) { screen.finish(); });
+        ASSERT_EQ(withBytes.written, withCells.written) << "round " << round;
+    }
 }
 
 }  // namespace
