@@ -118,10 +118,14 @@ Screen::Screen(ScreenSink& target, std::size_t lines, bool countsUtf8, const Ele
       keeps(keepsBytes),
       maxRow(std::clamp<std::size_t>(lines, 1, MaxLines)),
       window(maxRow + 1),
+      order(maxRow + 1),
       palette{blank},
       paletteLimit(PaletteSlack),
       transitions(TransitionSlots) {
     paletteIds.emplace(blank, 0);
+    for (std::uint32_t place = 0; place < order.size(); ++place) {
+        order[place] = place;
+    }
 }
 
 void Screen::setStyle(const ElementStyle& style) {
@@ -478,7 +482,7 @@ void Screen::moveToColumn(std::uint64_t column) {
 void Screen::writeTop() {
     writeLine(line(0));
     clear(line(0));
-    top = (top + 1) % window.size();
+    top = (top + 1) % order.size();
     fedRows -= fedRows > 0 ? 1 : 0;
     saved.row -= saved.row > 0 ? 1 : 0;
 }
@@ -654,7 +658,7 @@ void Screen::insertLines(std::size_t count) {
     const std::size_t inserted = std::min(count, maxRow + 1 - cursor.row);
     const std::size_t last = std::min(rows - 1 + inserted, maxRow);
     for (std::size_t row = last; row >= cursor.row + inserted; --row) {
-        std::swap(line(row), line(row - inserted));
+        swapRows(row, row - inserted);
     }
     for (std::size_t row = cursor.row; row < cursor.row + inserted; ++row) {
         clear(line(row));
@@ -669,7 +673,7 @@ void Screen::insertLines(std::size_t count) {
 void Screen::deleteLines(std::size_t count) {
     const std::size_t deleted = std::min(count, rows - cursor.row);
     for (std::size_t row = cursor.row; row + deleted < rows; ++row) {
-        std::swap(line(row), line(row + deleted));
+        swapRows(row, row + deleted);
     }
     for (std::size_t row = rows - deleted; row < rows; ++row) {
         clear(line(row));

@@ -119,7 +119,11 @@ private:
     };
 
     void setStyle(const ElementStyle& style);
-    Line& line(std::size_t row) { return window[(top + row) % window.size()]; }
+    Line& line(std::size_t row) { return window[order[(top + row) % order.size()]]; }
+    // Swaps two rows of the window: the lines stay where they are, their places change.
+    void swapRows(std::size_t one, std::size_t other) {
+        std::swap(order[(top + one) % order.size()], order[(top + other) % order.size()]);
+    }
     Line& cursorLine() { return line(cursor.row); }
     void put(char32_t character, unsigned width);
     // The cursor line's cells [from, to), there to be overwritten: the line grows to hold them,
@@ -157,7 +161,10 @@ private:
     bool utf8;
     bool keeps;
     std::size_t maxRow;
-    std::vector<Line> window;  // a ring of maxRow + 1 lines from `top`
+    std::vector<Line> window;
+    // A ring of maxRow + 1 places in the window from `top`: inserting and deleting lines moves
+    // places, not lines.
+    std::vector<std::uint32_t> order;
     std::size_t top = 0;
     std::size_t rows = 1;  // lines in the window
     // The lowest row a line feed left: the lines down to it are written even when empty.
