@@ -590,9 +590,6 @@ void Screen::insertCells(std::uint64_t count) {
     }
     toCells(target);
     std::vector<Cell>& cells = target.cells;
-    if (column >= cells.size()) {
-        return;  // only blanks move right
-    }
     // Cells pushed past the widest line kept are gone, as at a right margin.
     const auto inserted =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(count, MaxColumns - column));
@@ -623,15 +620,13 @@ void Screen::deleteCells(std::uint64_t count) {
     }
     toCells(target);
     std::vector<Cell>& cells = target.cells;
-    if (column >= cells.size()) {
-        return;
-    }
     const auto deleted =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(count, cells.size() - column));
     // Halves of wide characters cut at either end of the deleted cells leave blanks.
     erase(target, column, column + deleted);
-    cells.erase(cells.begin() + column,
-                cells.begin() + std::min<std::size_t>(column + deleted, cells.size()));
+    // The erasure may have cut the line at the cursor already.
+    const std::size_t end = std::min<std::size_t>(column + deleted, cells.size());
+    cells.erase(cells.begin() + column, cells.begin() + static_cast<std::ptrdiff_t>(end));
     shiftMarks(target, column + deleted, -static_cast<std::int64_t>(deleted));
 }
 
