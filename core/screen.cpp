@@ -279,7 +279,12 @@ void Screen::printAscii(std::string_view text) {
     if (!target.inCells && keeps) {
         // Text that reaches the end of a line of bytes replaces all it covers, and there is no
         // wide character or mark in it to cut: the line can stay bytes.
-        if (column < target.bytes.size() && column + count >= target.bytes.size()) {
+        if (column < target.bytes.size() && column + count < target.bytes.size()) {
+            overwriteBytes(target, column, text.substr(0, count), cursor.style);
+            cursor.column = column + count;
+            return;
+        }
+        if (column < target.bytes.size()) {
             truncateBytes(target, column);
         } else if (column > target.bytes.size()) {
             appendBytes(target, nullptr, column - target.bytes.size(), true, 0);
@@ -417,6 +422,42 @@ void Screen::appendBytes(Line& target, const char* text, std::size_t count, bool
     }
 }
 
+void Screen::overwriteBytes(Line& target, std::size_t column, std::string_view text,
+                            std::uint32_t style) {
+    target.bytes.replace(column, text.size(), text);
+    const auto from = static_cast<std::uint32_t>(column);
+    const auto stop = static_cast<std::uint32_t>(column + text.size());
+    spareRuns.clear();
+    const auto push = [this](std::uint32_t end, std::uint32_t runStyle) {
+        if (!spareRuns.empty() && spareRuns.back().style == runStyle) {
+            spareRuns.back().end = end;
+        } else {
+            spareRuns.push_back(Run{end, runStyle});
+        }
+    };
+    // The runs before the text, the text's, and those after it, cut where the text is.
+    std::uint32_t start = 0;
+    bool placed = false;
+    for (const Run& run : target.runs) {
+        if (run.end <= from) {
+            push(run.end, run.style);
+        } else {
+            if (start < from) {
+                push(from, run.style);
+            }
+            if (!placed) {
+                push(stop, style);
+                placed = true;
+            }
+            if (run.end > stop) {
+                push(run.end, run.style);
+            }
+        }
+        start = run.end;
+    }
+    target.runs.swap(spareRuns);
+}
+
 void Screen::truncateBytes(Line& target, std::size_t columns) {
     target.bytes.resize(columns);
     if (columns == 0) {
@@ -482,7 +523,7 @@ void Screen::moveToColumn(std::uint64_t column) {
 void Screen::writeTop() {
     writeLine(line(0));
     clear(line(0));
-    top = (top + 1) % order.size();
+    top = place(1);
     fedRows -= fedRows > 0 ? 1 : 0;
     saved.row -= saved.row > 0 ? 1 : 0;
 }

@@ -119,10 +119,16 @@ private:
     };
 
     void setStyle(const ElementStyle& style);
-    Line& line(std::size_t row) { return window[order[(top + row) % order.size()]]; }
+    // The ring's place of `row`: top and row are both below its size, so a subtraction does
+    // what a division would, on every write to the cursor's line.
+    std::size_t place(std::size_t row) const {
+        const std::size_t at = top + row;
+        return at >= order.size() ? at - order.size() : at;
+    }
+    Line& line(std::size_t row) { return window[order[place(row)]]; }
     // Swaps two rows of the window: the lines stay where they are, their places change.
     void swapRows(std::size_t one, std::size_t other) {
-        std::swap(order[(top + one) % order.size()], order[(top + other) % order.size()]);
+        std::swap(order[place(one)], order[place(other)]);
     }
     Line& cursorLine() { return line(cursor.row); }
     void put(char32_t character, unsigned width);
@@ -136,6 +142,9 @@ private:
     static void toCells(Line& target);
     static void appendBytes(Line& target, const char* text, std::size_t count, bool blanks,
                             std::uint32_t style);
+    // Writes `text` over a line of bytes from `column`, within its end.
+    void overwriteBytes(Line& target, std::size_t column, std::string_view text,
+                        std::uint32_t style);
     // Cuts a line of bytes to its first `columns` columns.
     static void truncateBytes(Line& target, std::size_t columns);
     void writeBytes(const Line& source);
@@ -176,6 +185,7 @@ private:
     std::unordered_map<ElementStyle, std::uint32_t, StyleHash> paletteIds;
     std::size_t paletteLimit = 0;
     std::vector<Transition> transitions;
+    std::vector<Run> spareRuns;  // overwriteBytes()'s new runs, kept for their room
     std::size_t compactions = 0;
     std::string runText;
 };
