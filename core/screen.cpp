@@ -123,8 +123,8 @@ Screen::Screen(ScreenSink& target, std::size_t lines, bool countsUtf8, const Ele
       paletteLimit(PaletteSlack),
       transitions(TransitionSlots) {
     paletteIds.emplace(blank, 0);
-    for (std::uint32_t place = 0; place < order.size(); ++place) {
-        order[place] = place;
+    for (std::uint32_t index = 0; index < order.size(); ++index) {
+        order[index] = index;
     }
 }
 
