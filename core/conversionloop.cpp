@@ -1,6 +1,6 @@
-// processRootState(): the body of every conversion. The line reader feeds the scanner, and the
-// generator, through GeneratorOutput, is the scanner's consumer; in screen mode a Screen stands
-// between the two.
+// processRootState(): the body of every conversion. The line reader feeds the scanner (a text
+// in memory where it lies, see MemoryInput), and the generator, through GeneratorOutput, is the
+// scanner's consumer; in screen mode a Screen stands between the two.
 #include <array>
 #include <ostream>
 #include <string>
@@ -20,10 +20,12 @@ namespace chromasift {
 
 namespace {
 
-// Feeds `scan` every complete line buffered in one go: no sequence runs past a line feed. Only
-// the last line of an input that does not end in a line feed comes on its own, followed by
-// `endLastLine`. Once the output has failed (a full disk, a closed pipe) nothing more can be
-// written, and reading on would keep an endless input going.
+// Feeds `scan` every complete line buffered in one go: no sequence runs past a line feed. A
+// line the reader holds alone (the first of a chunk read from a stream, the last of an input
+// that does not end in a line feed) comes without its line feed, and `endLastLine` stands for
+// it. A text in memory is buffered whole, so all its complete lines are one scan. Once the
+// output has failed (a full disk, a closed pipe) nothing more can be written, and reading on
+// would keep an endless input going.
 template <class Scan, class EndLastLine>
 void readLines(LineReader& reader, const std::ostream& out, Scan&& scan,
                EndLastLine&& endLastLine) {

@@ -11,10 +11,11 @@
 namespace chromasift {
 
 // Reads lines in large chunks; a line that spans chunks is gathered in the buffer, so memory stays
-// bounded by the longest line.
+// bounded by the longest line. A stream over a MemoryInput is not read: its text already lies in
+// memory, and the lines are views into it.
 class LineReader {
 public:
-    explicit LineReader(std::istream& input) : in(input), buffer(chunkSize) {}
+    explicit LineReader(std::istream& input);
 
     // The next line without its line feed; false at the end of the input.
     bool next(std::string_view& line);
@@ -27,8 +28,11 @@ private:
 
     void fill();
 
-    std::istream& in;
+    // Null for a text in memory, which is buffered whole from the start.
+    std::istream* in;
     std::vector<char> buffer;
+    // The buffered bytes: buffer's, or the text's where it lies.
+    const char* bytes = nullptr;
     std::size_t begin = 0;
     std::size_t end = 0;
     std::size_t searched = 0;

@@ -4,6 +4,7 @@
 #ifndef CHROMASIFT_MEMORYINPUT_H
 #define CHROMASIFT_MEMORYINPUT_H
 
+#include <cstddef>
 #include <ios>
 #include <streambuf>
 #include <string_view>
@@ -17,6 +18,14 @@ public:
         // Never written: there is no put area and no putback.
         char* const begin = const_cast<char*>(text.data());
         setg(begin, begin, begin + text.size());
+    }
+
+    // The bytes not read yet, which count as read from here on: a reader that takes them
+    // where they lie (LineReader) copies nothing.
+    std::string_view takeUnread() {
+        const std::string_view unread(gptr(), static_cast<std::size_t>(egptr() - gptr()));
+        setg(eback(), egptr(), egptr());
+        return unread;
     }
 
 protected:
