@@ -481,6 +481,7 @@ private:
 
     static ConversionResult convertBlock(CodeGenerator& generator, Block& block,
                                          const TextState& start) {
+        // Scanned where it lies: the line reader takes a MemoryInput's text as its buffer.
         MemoryInput source(block.text, false);
         StringSink sink(block.output);
         std::istream partIn(&source);
