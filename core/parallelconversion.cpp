@@ -141,6 +141,9 @@ struct Block {
     InputBytes storage;
     std::string output;
     bool last = false;
+    // A line far longer than a block: converted straight into the output, on the writing
+    // thread, once the blocks before it are written (see readConvertWrite()).
+    bool direct = false;
     // The state in force where the block starts; known once the block before it is scanned.
     std::optional<TextState> start;
     bool taken = false;
@@ -166,6 +169,7 @@ public:
     }
 
     bool failed() const { return in && in->bad(); }
+    std::size_t blockSize() const { return blockBytes; }
 
 private:
     void read(InputBytes& block, bool& last) {
@@ -237,6 +241,9 @@ std::string_view lineAround(std::string_view block, std::size_t at, std::size_t&
     return block.substr(lineStart,
                         end == std::string_view::npos ? std::string_view::npos : end - lineStart);
 }
+
+// A block more than this many times the block size is one long line (blocks end at line feeds).
+constexpr std::size_t DirectBlockFactor = 4;
 
 // Most blocks hold a reset and a link near their end: a block where the last few candidates
 // are no sequences is left to the pass from its start.
@@ -379,6 +386,7 @@ private:
                     return INPUT_FAILED;
                 }
                 readAll = block->last;
+                block->direct = block->text.size() > DirectBlockFactor * reader.blockSize();
                 if (block->index == 0 || !styled) {
                     block->start = TextState();
                 } else if (carried && carriedFor == block->index) {
@@ -391,9 +399,15 @@ private:
             if (blocks.empty()) {
                 return CONVERSION_OK;
             }
-            changed.wait(lock, [this]() { return blocks.front()->done; });
+            changed.wait(lock, [this]() {
+                const Block& front = *blocks.front();
+                return front.done || (front.direct && front.start);
+            });
             std::unique_ptr<Block> block = std::move(blocks.front());
             blocks.pop_front();
+            if (block->direct) {
+                convertDirectly(*block, lock, out);
+            }
             lock.unlock();
             if (block->result != CONVERSION_OK) {
                 return block->result;
@@ -413,6 +427,32 @@ private:
         }
     }
 
+    // Converts a block that is one long line into `out` itself: held as one string, its output
+    // would take several times the line's size. Its end state is passed on first, so that the
+    // threads go on with the blocks after it meanwhile. Called with the lock held; returns
+    // with it held.
+    void convertDirectly(Block& block, std::unique_lock<std::mutex>& lock, std::ostream& out) {
+        const TextState start = *block.start;
+        lock.unlock();
+        if (styled && !block.last) {
+            TextState end = endState(ownEnd(block.text), block.text, start);
+            lock.lock();
+            passOn(block.index + 1, std::move(end));
+            lock.unlock();
+        }
+        if (!directGenerator) {
+            directGenerator = makeGenerator();
+            lead.preparePart(*directGenerator);
+        }
+        MemoryInput source(block.text, false);
+        std::istream partIn(&source);
+        directGenerator->setDocumentPart(block.index == 0, block.last);
+        directGenerator->setStartStyle(start.style);
+        directGenerator->setStartLink(start.link);
+        block.result = directGenerator->generateStream(partIn, out);
+        lock.lock();
+    }
+
     // A block written before, emptied, whose strings keep their storage: a new block's output
     // would otherwise grow from nothing, page by page, every time.
     std::unique_ptr<Block> spareBlock() {
@@ -426,6 +466,7 @@ private:
         block->output.clear();
         block->start.reset();
         block->taken = false;
+        block->direct = false;
         block->done = false;
         block->result = CONVERSION_OK;
         return block;
@@ -494,7 +535,7 @@ private:
 
     Block* nextUntaken() {
         for (const std::unique_ptr<Block>& block : blocks) {
-            if (!block->taken) {
+            if (!block->taken && !block->direct) {
                 return block.get();
             }
         }
@@ -529,6 +570,8 @@ private:
     std::optional<TextState> carried;
     std::size_t carriedFor = 0;
     bool stopping = false;
+    // The writing thread's own, for the blocks it converts itself.
+    std::unique_ptr<CodeGenerator> directGenerator;
 };
 
 }  // namespace
