@@ -15,6 +15,7 @@
 
 #include "codegenerator.h"
 #include "differentialcorpus.h"
+#include "formatmakers.h"
 #include "html32generator.h"
 #include "htmlgenerator.h"
 #include "memoryinput.h"
@@ -25,44 +26,22 @@ namespace {
 
 constexpr std::size_t KiB = 1024;
 
-using Maker = std::function<std::unique_ptr<chromasift::CodeGenerator>()>;
+using formatmakers::Maker;
 
 template <class Generator>
 Maker screen(std::size_t lines) {
-    return [lines] {
-        auto generator = std::make_unique<Generator>();
-        generator->setScreenLines(lines);
-        return generator;
-    };
+    return formatmakers::configured<Generator>(
+        [lines](Generator& generator) { generator.setScreenLines(lines); });
 }
 
-std::vector<std::pair<std::string, Maker>> formats() {
-    return {
-        {"html", [] { return std::make_unique<chromasift::HtmlGenerator>(); }},
-        {"html no style cache",
-         [] {
-             auto html = std::make_unique<chromasift::HtmlGenerator>();
-             html->setStyleCache(false);
-             return html;
-         }},
-        {"html32", [] { return std::make_unique<chromasift::Html32Generator>(); }},
-        {"rtf", [] { return std::make_unique<chromasift::RtfGenerator>(); }},
-        {"rtf utf-8",
-         [] {
-             auto rtf = std::make_unique<chromasift::RtfGenerator>();
-             rtf->setEncoding("utf-8");
-             return rtf;
-         }},
-        {"text", [] { return std::make_unique<chromasift::PlaintextGenerator>(); }},
-        {"strip",
-         [] {
-             auto text = std::make_unique<chromasift::PlaintextGenerator>();
-             text->setPlainOutput(true);
-             return text;
-         }},
+formatmakers::NamedMakers formats() {
+    using chromasift::HtmlGenerator;
+    return formatmakers::everyFormat({
+        {"html no style cache", formatmakers::configured<HtmlGenerator>(
+                                    [](HtmlGenerator& html) { html.setStyleCache(false); })},
         {"screen text", screen<chromasift::PlaintextGenerator>(50)},
-        {"screen html", screen<chromasift::HtmlGenerator>(3)},
-    };
+        {"screen html", screen<HtmlGenerator>(3)},
+    });
 }
 
 // A stream buffer that is not a MemoryInput, so the reader reads it in chunks; like a pipe it

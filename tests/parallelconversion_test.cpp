@@ -16,6 +16,7 @@
 
 #include "codegenerator.h"
 #include "differentialcorpus.h"
+#include "formatmakers.h"
 #include "html32generator.h"
 #include "htmlgenerator.h"
 #include "memoryinput.h"
@@ -26,49 +27,20 @@ namespace {
 
 using chromasift::GeneratorMaker;
 
-std::vector<std::pair<std::string, GeneratorMaker>> formats() {
-    return {
-        {"html", [] { return std::make_unique<chromasift::HtmlGenerator>(); }},
+formatmakers::NamedMakers formats() {
+    using chromasift::HtmlGenerator;
+    using chromasift::RtfGenerator;
+    using formatmakers::configured;
+    return formatmakers::everyFormat({
         {"html fragment",
-         [] {
-             auto html = std::make_unique<chromasift::HtmlGenerator>();
-             html->setFragmentCode(true);
-             return html;
-         }},
+         configured<HtmlGenerator>([](HtmlGenerator& html) { html.setFragmentCode(true); })},
         {"html classes",
-         [] {
-             auto html = std::make_unique<chromasift::HtmlGenerator>();
-             html->setCssClasses(true);
-             return html;
-         }},
-        {"html dark",
-         [] {
-             auto html = std::make_unique<chromasift::HtmlGenerator>();
-             html->setTheme(chromasift::Theme::Dark);
-             return html;
-         }},
-        {"html32", [] { return std::make_unique<chromasift::Html32Generator>(); }},
-        {"rtf", [] { return std::make_unique<chromasift::RtfGenerator>(); }},
-        {"rtf utf-8",
-         [] {
-             auto rtf = std::make_unique<chromasift::RtfGenerator>();
-             rtf->setEncoding("utf-8");
-             return rtf;
-         }},
-        {"rtf dark",
-         [] {
-             auto rtf = std::make_unique<chromasift::RtfGenerator>();
-             rtf->setTheme(chromasift::Theme::Dark);
-             return rtf;
-         }},
-        {"text", [] { return std::make_unique<chromasift::PlaintextGenerator>(); }},
-        {"strip",
-         [] {
-             auto text = std::make_unique<chromasift::PlaintextGenerator>();
-             text->setPlainOutput(true);
-             return text;
-         }},
-    };
+         configured<HtmlGenerator>([](HtmlGenerator& html) { html.setCssClasses(true); })},
+        {"html dark", configured<HtmlGenerator>(
+                          [](HtmlGenerator& html) { html.setTheme(chromasift::Theme::Dark); })},
+        {"rtf dark", configured<RtfGenerator>(
+                         [](RtfGenerator& rtf) { rtf.setTheme(chromasift::Theme::Dark); })},
+    });
 }
 
 // How the input reaches the conversion: a stream that can be read twice (a regular file), one
