@@ -401,8 +401,9 @@ or standard input when FILE is absent or "-", to plain text, HTML or RTF.
       --page-size=NAME  RTF page: a3, a4 (the default), a5, b4, b5, b6, letter, legal
                           chromasift -f rtf --page-size=letter -o build.rtf build.log
       --screen          what the terminal finally showed: carriage returns, backspaces,
-                        erasures and cursor moves applied, so a progress bar leaves its
-                        last frame only; works with every format
+                        erasures, cursor moves and inserted or deleted characters and
+                        lines applied, so a progress bar leaves its last frame only;
+                        works with every format
                           docker pull debian 2>&1 | chromasift --screen -f html -o pull.html
       --screen-lines=N  with --screen, lines above the cursor a redraw may still reach
                         (default: 256); implies --screen
