@@ -19,6 +19,7 @@
 #include "elementstyle.h"
 #include "memoryinput.h"
 #include "runscanner.h"
+#include "stringoutput.h"
 
 namespace chromasift {
 
@@ -55,27 +56,6 @@ private:
     std::unique_ptr<char[]> bytes;
     std::size_t size = 0;
     std::size_t capacity = 0;
-};
-
-// Appends what is written to a string.
-class StringSink : public std::streambuf {
-public:
-    explicit StringSink(std::string& target) : text(target) {}
-
-protected:
-    std::streamsize xsputn(const char* bytes, std::streamsize length) override {
-        text.append(bytes, static_cast<std::size_t>(length));
-        return length;
-    }
-    int_type overflow(int_type c) override {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            text.push_back(traits_type::to_char_type(c));
-        }
-        return traits_type::not_eof(c);
-    }
-
-private:
-    std::string& text;
 };
 
 // A text in memory read in windows for a format's pass over the whole input: each window is
@@ -524,7 +504,7 @@ private:
                                          const TextState& start) {
         // Scanned where it lies: the line reader takes a MemoryInput's text as its buffer.
         MemoryInput source(block.text, false);
-        StringSink sink(block.output);
+        StringOutput sink(block.output);
         std::istream partIn(&source);
         std::ostream partOut(&sink);
         generator.setDocumentPart(block.index == 0, block.last);

@@ -32,6 +32,7 @@
 #include "hostservices.h"
 #include "memoryinput.h"
 #include "runscanner.h"
+#include "stringoutput.h"
 #include "version.h"
 
 namespace chromasift::plugin {
@@ -294,28 +295,6 @@ Document activeDocument() {
     HostWindow* const view = activeView();
     return {view, DocumentText(view)};
 }
-
-// A conversion's output appended to a string, which the caller then owns: no copy of the whole
-// at the end, as std::ostringstream::str() makes.
-class StringOutput : public std::streambuf {
-public:
-    explicit StringOutput(std::string& target) : text(target) {}
-
-protected:
-    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-        text.append(bytes, static_cast<std::size_t>(count));
-        return count;
-    }
-    int_type overflow(int_type byte) override {
-        if (!traits_type::eq_int_type(byte, traits_type::eof())) {
-            text.push_back(traits_type::to_char_type(byte));
-        }
-        return traits_type::not_eof(byte);
-    }
-
-private:
-    std::string& text;
-};
 
 // `text` converted by `generator` in one string; empty when the conversion failed.
 std::string convertedText(CodeGenerator& generator, std::string_view text) {
