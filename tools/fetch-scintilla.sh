@@ -1,18 +1,11 @@
 #!/usr/bin/env bash
 # Fetches the source of the editing component (Scintilla, in Debian's scite source package) into
-# a cache folder, once. apt needs a deb-src entry for it: one is derived from the machine's own
-# Debian sources file (same URIs, suites and keys), so no host is named here.
+# a cache folder, once (see deb-src.sh).
 # Usage: fetch-scintilla.sh [--check] [CACHE]   (default /var/cache/chromasift); prints the source
 # folder. With --check it only tells whether the source is there.
 set -euo pipefail
 # shellcheck source=tools/deb-src.sh
 source "$(dirname "$0")/deb-src.sh"
-check=false
-if [[ "${1:-}" == "--check" ]]; then
-    check=true
-    shift
-fi
-cache=${1:-/var/cache/chromasift}
 
 found() {
     local makefile
@@ -20,17 +13,4 @@ found() {
     [[ -n "$makefile" ]] && dirname "$(dirname "$makefile")"
 }
 
-if folder=$(found); then
-    echo "$folder"
-    exit 0
-fi
-if $check; then
-    exit 1
-fi
-
-ensure_deb_src fetch-scintilla
-
-mkdir -p "$cache/scite"
-cd "$cache/scite"
-apt-get source -qq scite >/dev/null
-found
+fetch_source fetch-scintilla scite "$@"
