@@ -78,7 +78,7 @@ public:
     // search and a detour for each.
     template <class Stops, class Masks>
     std::size_t copyMasked(const char* text, std::size_t from, std::size_t length,
-                           const Stops& stops, const Masks& masks) {
+                           [[maybe_unused]] const Stops& stops, const Masks& masks) {
         constexpr char Escape = 0x1b;
         // A block written byte by byte takes at most this much room.
         constexpr std::size_t BlockRoom = Block * Block;
