@@ -20,6 +20,7 @@
 #include "memoryinput.h"
 #include "runscanner.h"
 #include "stringoutput.h"
+#include "stringtools.h"
 
 namespace chromasift {
 
@@ -237,7 +238,7 @@ std::optional<std::size_t> lastResetLine(std::string_view block) {
     int scans = 0;
     std::size_t escape = block.size();
     while (scans < CandidateScans && escape > 0) {
-        escape = block.rfind("\x1b[", escape - 1);
+        escape = StringTools::findLast(block, "\x1b[", escape);
         if (escape == std::string_view::npos) {
             break;
         }
@@ -272,8 +273,7 @@ enum class LinkAtEnd {
 LinkAtEnd lastLinkLine(std::string_view block, std::size_t& lineStart) {
     std::size_t before = block.size();
     for (int scans = 0; scans < CandidateScans; ++scans) {
-        const std::size_t at =
-            before == 0 ? std::string_view::npos : block.rfind(LinkStart, before - 1);
+        const std::size_t at = StringTools::findLast(block, LinkStart, before);
         if (at == std::string_view::npos) {
             return LinkAtEnd::Kept;
         }

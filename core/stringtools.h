@@ -3,6 +3,7 @@
 #ifndef CHROMASIFT_STRINGTOOLS_H
 #define CHROMASIFT_STRINGTOOLS_H
 
+#include <cstddef>
 #include <ios>
 #include <sstream>
 #include <string>
@@ -27,6 +28,12 @@ std::string getParantheseVal(const std::string& text);
 
 // Splits at `delimiter`; empty fields are dropped except a trailing one.
 std::vector<std::string> splitString(const std::string& text, unsigned char delimiter);
+
+// The start of the last occurrence of `needle` in `text` that starts before `before`, or npos.
+// Needles of two bytes or more are searched sixteen candidate starts at a time for their first
+// two bytes: a block of megabytes without one, as a log without links is for "ESC ] 8 ;", takes
+// a fraction of the time of a byte-wise search from its end.
+std::size_t findLast(std::string_view text, std::string_view needle, std::size_t before);
 
 namespace detail {
 // Pure digit strings that cannot overflow an int read the same as through a stream; the escape

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace chromasift {
@@ -104,6 +106,35 @@ TEST(StringTools, Str2numFastPathAgreesWithTheStream) {
                 EXPECT_TRUE(fastOk) << text;
                 EXPECT_EQ(fast, expected) << text;
             }
+        }
+    }
+}
+
+// The sixteen-at-a-time search against the plain one, the last start before `before` found by
+// trying every start from there down: random texts from the needles' own bytes, so that pairs
+// and partial matches are dense, with matches at the ends of the text and of the blocks.
+TEST(StringTools, FindLastAgreesWithAPlainSearch) {
+    const auto plainLast = [](std::string_view text, std::string_view needle, std::size_t before) {
+        for (std::size_t at = std::min(before, text.size() + 1); at-- > 0;) {
+            if (text.substr(at).substr(0, needle.size()) == needle) {
+                return at;
+            }
+        }
+        return std::string_view::npos;
+    };
+    std::mt19937 random(7);
+    const std::string alphabet = "\x1b]8;[a";
+    for (const std::string_view needle : {"\x1b]8;", "\x1b[", "a", ";;;"}) {
+        for (int round = 0; round < 3000; ++round) {
+            std::string text(random() % 90, 'a');
+            for (char& c : text) {
+                c = alphabet[random() % alphabet.size()];
+            }
+            const std::size_t before =
+                round % 10 == 0 ? std::string_view::npos : random() % (text.size() + 2);
+            EXPECT_EQ(StringTools::findLast(text, needle, before), plainLast(text, needle, before))
+                << "needle " << needle.size() << " bytes, before " << before << ", text "
+                << text.size() << " bytes";
         }
     }
 }
