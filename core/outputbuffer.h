@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,18 @@
 
 namespace chromasift {
 
-// Collects output and hands it to the stream in large writes.
+// A stream buffer that lends an OutputBuffer the room after its bytes: the output is then written
+// where the stream keeps it, not copied there from the OutputBuffer's own buffer.
+class LendingOutput : public std::streambuf {
+public:
+    // Room for `bytes` bytes after the bytes held, valid until the next call of either.
+    virtual char* lend(std::size_t bytes) = 0;
+    // The first `bytes` of the room lent last now belong to the bytes held.
+    virtual void keep(std::size_t bytes) = 0;
+};
+
+// Collects output and hands it to the stream in large writes, or writes it into the room a
+// LendingOutput lends.
 class OutputBuffer {
 public:
     // Short texts are kept with zero bytes after them to the end of their last block of this
@@ -39,7 +51,15 @@ public:
         return offset;
     }
 
-    explicit OutputBuffer(std::ostream& stream) : out(stream), data(new char[Capacity + Slack]) {}
+    explicit OutputBuffer(std::ostream& stream)
+        : out(stream), lender(dynamic_cast<LendingOutput*>(stream.rdbuf())) {
+        if (lender) {
+            data = lender->lend(Room);
+        } else {
+            owned.reset(new char[Room]);
+            data = owned.get();
+        }
+    }
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
@@ -47,7 +67,7 @@ public:
         if (!makeRoom(text, length)) {
             return;
         }
-        std::memcpy(data.get() + size, text, length);
+        std::memcpy(data + size, text, length);
         size += length;
     }
     void append(const std::string& text) { append(text.data(), text.size()); }
@@ -59,7 +79,7 @@ public:
         if (!makeRoom(text, length)) {
             return;
         }
-        char* const to = data.get() + size;
+        char* const to = data + size;
         std::size_t copied = 0;
         do {
             std::memcpy(to + copied, text + copied, Block);
@@ -83,7 +103,7 @@ public:
         // A block written byte by byte takes at most this much room.
         constexpr std::size_t BlockRoom = Block * Block;
         static_assert(BlockRoom <= Capacity, "a block's room fits an empty buffer");
-        char* const base = data.get();
+        char* base = data;
         std::size_t used = size;
         const auto one = [&](char c) {
             const auto byte = static_cast<unsigned char>(c);
@@ -108,6 +128,7 @@ public:
             if (used + BlockRoom > Capacity) {
                 size = used;
                 flush();
+                base = data;
                 used = 0;
             }
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
@@ -149,6 +170,7 @@ public:
         if (used + BlockRoom > Capacity) {
             size = used;
             flush();
+            base = data;
             used = 0;
         }
         byByte(count);
@@ -166,7 +188,7 @@ public:
         static_assert(Size <= MaxFixedCopy, "the slack takes the rest");
         assert(length <= Size);  // so the text always fits the buffer after makeRoom()
         makeRoom(text, length);
-        std::memcpy(data.get() + size, text, Size);
+        std::memcpy(data + size, text, Size);
         size += length;
     }
 
@@ -179,12 +201,13 @@ public:
 #if defined(__SSE2__)
         // Locals: the stores are of chars, which may alias the members, so the compiler would
         // reload those after every store.
-        char* const base = data.get();
+        char* base = data;
         std::size_t used = size;
         while (length - from >= 16) {
             if (used + 16 > Capacity) {
                 size = used;
                 flush();
+                base = data;
                 used = 0;
             }
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
@@ -205,9 +228,16 @@ public:
         return stop;
     }
 
+    // Hands the bytes to the stream; with a lending stream the buffer moves on to the room after
+    // them, so a pointer to the buffer taken before is stale.
     void flush() {
         if (size > 0) {
-            out.write(data.get(), static_cast<std::streamsize>(size));
+            if (lender) {
+                lender->keep(size);
+                data = lender->lend(Room);
+            } else {
+                out.write(data, static_cast<std::streamsize>(size));
+            }
             size = 0;
         }
     }
@@ -218,6 +248,7 @@ private:
     static constexpr std::size_t Slack = MaxFixedCopy;
     static_assert(Block <= Slack, "the last block of appendBlocks() fits the slack");
     static_assert(MaxFixedCopy <= Capacity, "a fixed move fits an empty buffer");
+    static constexpr std::size_t Room = Capacity + Slack;
 
     // False when the text went straight to the stream, being larger than the buffer.
     bool makeRoom(const char* text, std::size_t length) {
@@ -225,6 +256,9 @@ private:
             flush();
             if (length > Capacity) {
                 out.write(text, static_cast<std::streamsize>(length));
+                if (lender) {
+                    data = lender->lend(Room);  // the write took the room lent before
+                }
                 return false;
             }
         }
@@ -232,7 +266,9 @@ private:
     }
 
     std::ostream& out;
-    std::unique_ptr<char[]> data;
+    LendingOutput* const lender;
+    std::unique_ptr<char[]> owned;  // the buffer when the stream lends none
+    char* data = nullptr;
     std::size_t size = 0;
 };
 

@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "chunkedoutput.h"
 #include "elementstyle.h"
 #include "memoryinput.h"
 #include "runscanner.h"
-#include "stringoutput.h"
 #include "stringtools.h"
 
 namespace chromasift {
@@ -120,7 +120,7 @@ struct Block {
     // The block's bytes: in `storage` when read from a stream, else where the input lies.
     std::string_view text;
     InputBytes storage;
-    std::string output;
+    ChunkedOutput output;
     bool last = false;
     // A line far longer than a block: converted straight into the output, on the writing
     // thread, once the blocks before it are written (see readConvertWrite()).
@@ -392,7 +392,7 @@ private:
             if (block->result != CONVERSION_OK) {
                 return block->result;
             }
-            out.write(block->output.data(), static_cast<std::streamsize>(block->output.size()));
+            block->output.writeTo(out);
             if (block->last) {
                 out.flush();
             }
@@ -433,7 +433,7 @@ private:
         lock.lock();
     }
 
-    // A block written before, emptied, whose strings keep their storage: a new block's output
+    // A block written before, emptied, which keeps its storage: a new block's output
     // would otherwise grow from nothing, page by page, every time.
     std::unique_ptr<Block> spareBlock() {
         if (spare.empty()) {
@@ -504,9 +504,8 @@ private:
                                          const TextState& start) {
         // Scanned where it lies: the line reader takes a MemoryInput's text as its buffer.
         MemoryInput source(block.text, false);
-        StringOutput sink(block.output);
         std::istream partIn(&source);
-        std::ostream partOut(&sink);
+        std::ostream partOut(&block.output);
         generator.setDocumentPart(block.index == 0, block.last);
         generator.setStartStyle(start.style);
         generator.setStartLink(start.link);

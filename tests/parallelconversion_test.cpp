@@ -92,6 +92,28 @@ TEST(ParallelConversion, DifferentialCorpusGivesTheOneThreadBytes) {
     }
 }
 
+// Blocks of a megabyte: each block's output outgrows the conversion's buffer and the chunks it is
+// kept in until it is written, and a thread's later blocks go on with the style table its earlier
+// ones filled, which more new 24-bit colours than the table holds make start afresh.
+TEST(ParallelConversion, LargeBlocksGiveTheOneThreadBytes) {
+    std::string text;
+    const std::string random = differential::randomSgrText(20261225, 4000);
+    for (int line = 0; text.size() < (std::size_t{3} << 20); ++line) {
+        text += "\x1b[38;2;" + std::to_string(line % 256) + ";" + std::to_string(line / 256 % 256) +
+                ";7mline " + std::to_string(line) + "\x1b[0m " +
+                random.substr(static_cast<std::size_t>(line) * 37 % (random.size() - 200), 120) +
+                "\x1b[0m 0123456789 <&>\n";
+    }
+    for (const auto& [name, make] : formats()) {
+        const std::string expected = onOneThread(make, text, Source::Memory);
+        for (const unsigned threads : {2U, 3U}) {
+            EXPECT_EQ(inParallel(make, text, Source::Memory, threads, std::size_t{1} << 20),
+                      expected)
+                << name << " on " << threads << " threads";
+        }
+    }
+}
+
 // Blocks of one byte end at every line feed, so every line start is a split point. Most cases end
 // in a bold run, whose tags name the colour in force: a wrong style at a split shows there.
 TEST(ParallelConversion, RunsAndSequencesAcrossSplitPoints) {
