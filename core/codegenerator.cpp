@@ -10,6 +10,7 @@
 #include "palette.h"
 #include "sgrinterpreter.h"
 #include "stringtools.h"
+#include "styletable.h"
 
 namespace chromasift {
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 namespace chromasift {
 
 class MaskTable;
+class StyleTable;
 template <class Stops>
 class GeneratorOutput;
 
@@ -70,6 +72,8 @@ public:
     // this conversion begins the document (its header, the run of the start style opened) and
     // whether it ends it (the open run closed, its footer). Both by default. A part that does
     // not begin the document goes on in the start style, whose run an earlier part opened.
+    // The parts of a document after its first go on with the styles the generator met in the
+    // parts it converted before: no setting may change between them.
     void setDocumentPart(bool begins, bool ends);
     // The OSC 8 hyperlink in force where the next conversion starts, its URI (empty for none; see
     // stateAfter()): a part that does not begin the document goes on inside the link an earlier
@@ -154,6 +158,10 @@ protected:
 private:
     template <class Stops>
     friend class GeneratorOutput;
+
+    // The styles and changes met by the parts of a document converted so far, for the next
+    // part: it would otherwise build the same table again, and allocate and fill it anew.
+    std::unique_ptr<StyleTable> partStyles;
 
     // Runs header, body and footer over the two streams and reports how they ended.
     ConversionResult convert(std::istream& in, std::ostream& out);

@@ -2,6 +2,7 @@
 // in memory where it lies, see MemoryInput), and the generator, through GeneratorOutput, is the
 // scanner's consumer; in screen mode a Screen stands between the two.
 #include <array>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "screen.h"
 #include "screenevents.h"
 #include "stringtools.h"
+#include "styletable.h"
 
 namespace chromasift {
 
@@ -110,8 +112,15 @@ void CodeGenerator::convertLines(MaskTable&& masks) {
     ScanOptions options;
     options.interpretsSgr = !plainOutput;
     options.remembersTransitions = styleCache;
-    Scanner<GeneratorOutput<Stops>> scanner(currentStyle, options, *this, std::move(masks),
-                                            *outStream);
+    // A part that begins a document starts with a new table; those after it go on with the one
+    // the parts before them left.
+    const bool goesOnWithStyles = partStyles && !beginsDocument;
+    Scanner<GeneratorOutput<Stops>> scanner =
+        goesOnWithStyles
+            ? Scanner<GeneratorOutput<Stops>>(std::move(*partStyles), currentStyle, options, *this,
+                                              std::move(masks), *outStream)
+            : Scanner<GeneratorOutput<Stops>>(currentStyle, options, *this, std::move(masks),
+                                              *outStream);
     GeneratorOutput<Stops>& output = scanner.output();
     if (opensStartRun && beginsDocument && !currentStyle.isReset()) {
         output.append(getOpenTag());
@@ -122,6 +131,13 @@ void CodeGenerator::convertLines(MaskTable&& masks) {
         [&output, this] { output.append(lineBreak); });
     output.flush();
     currentStyle = scanner.style();
+    if (endsDocument) {
+        partStyles.reset();
+    } else if (partStyles) {
+        *partStyles = scanner.takeStyles();
+    } else {
+        partStyles = std::make_unique<StyleTable>(scanner.takeStyles());
+    }
     outStream->flush();
 }
 

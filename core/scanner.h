@@ -65,6 +65,17 @@ public:
         bool added = false;
         current = enter(start, added);
     }
+    // Goes on with the styles and changes of `known`, which a scan with a consumer made alike
+    // left (takeStyles()): their markup is the same.
+    template <class... Arguments>
+    Scanner(StyleTable&& known, const ElementStyle& start, ScanOptions settings,
+            Arguments&&... arguments)
+        : consumer(std::forward<Arguments>(arguments)...),
+          options(settings),
+          styles(std::move(known)) {
+        bool added = false;
+        current = enter(start, added);
+    }
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
 
@@ -74,6 +85,8 @@ public:
     // The style in force after what was scanned.
     const ElementStyle& style() const { return styles.style(current); }
     Consumer& output() { return consumer; }
+    // The table, for a later scan with a consumer made alike; the scanner is done with it.
+    StyleTable takeStyles() { return std::move(styles); }
 
 private:
     template <bool Interprets>
