@@ -4,12 +4,14 @@
 # RTF against HTML, ansi2html against HTML): each round runs every command once, in turn, pinned
 # to one core, and the table gives each command's median over the rounds. Standard input comes
 # from the corpus file; output goes to /dev/null, and for cat and strip also to a file. The tool
-# runs with -j 1: these are one thread's figures (bench/compare.sh compares two revisions).
+# runs with -j 1: these are one thread's figures (bench/compare.sh compares two revisions). With
+# JOBS=default it runs with its default options, as a user runs it (one thread per core for
+# these files), and no command is pinned.
 #
 #   bench/formats.sh [BUILD_DIR]     (make bench-formats builds what it needs first)
 #
-# ROUNDS (default 9), CORPUS_MB (default 100) and CPU (default 3, the core taskset pins to)
-# change the defaults.
+# ROUNDS (default 9), CORPUS_MB (default 100), CPU (default 3, the core taskset pins to) and JOBS
+# (1 or default) change the defaults.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +19,8 @@ build=$(realpath "${1:-$root/build}")
 rounds=${ROUNDS:-9}
 corpus_mb=${CORPUS_MB:-100}
 cpu=${CPU:-3}
+jobs=${JOBS:-1}
+[ "$jobs" = 1 ] || [ "$jobs" = default ] || { echo "formats.sh: JOBS is 1 or default" >&2; exit 1; }
 generator=$build/bench/chromasift-corpus
 work=$build/bench/formats
 mkdir -p "$work"
@@ -32,19 +36,21 @@ digits=$work/digits-${corpus_mb}mb.log
 [ -s "$corpus" ] || "$generator" --size="$corpus_mb" >"$corpus"
 [ -s "$digits" ] || "$generator" --digits --size="$corpus_mb" >"$digits"
 
-python3 - "$work" "$rounds" "$cpu" "$corpus" "$digits" "$build/cli/chromasift" <<'EOF'
+python3 - "$work" "$rounds" "$cpu" "$corpus" "$digits" "$build/cli/chromasift" "$jobs" <<'EOF'
 import os, statistics, sys, time
 
-work, rounds, cpu, corpus, digits, tool = sys.argv[1:7]
+work, rounds, cpu, corpus, digits, tool, jobs = sys.argv[1:8]
 rounds = int(rounds)
+pinned = jobs == "1"
 out_file = os.path.join(work, "out.txt")
 
 def commands(with_peer):
     # (name, argv, output): output None is /dev/null.
+    chromasift = [tool, "-j", "1"] if pinned else [tool]
     rows = [("cat", ["cat"], None), ("cat > file", ["cat"], out_file),
-            ("text", [tool, "-j", "1"], None), ("text > file", [tool, "-j", "1"], out_file)]
+            ("text", chromasift, None), ("text > file", chromasift, out_file)]
     for fmt in ("html", "rtf", "html32"):
-        rows.append((fmt, [tool, "-j", "1", "-f", fmt], None))
+        rows.append((fmt, chromasift + ["-f", fmt], None))
     if with_peer:
         rows.append(("ansi2html", ["ansi2html"], None))
     return rows
@@ -56,7 +62,7 @@ def run(argv, source, output):
         if pid == 0:
             os.dup2(stdin.fileno(), 0)
             os.dup2(stdout.fileno(), 1)
-            os.execvp("taskset", ["taskset", "-c", cpu] + argv)
+            os.execvp(*(("taskset", ["taskset", "-c", cpu] + argv) if pinned else (argv[0], argv)))
         _, status = os.waitpid(pid, 0)
         elapsed = time.perf_counter() - start
     if status != 0:
@@ -64,7 +70,8 @@ def run(argv, source, output):
     return elapsed
 
 load = os.getloadavg()
-print(f"{rounds} rounds, every command once per round in turn, pinned to core {cpu}; "
+where = f"pinned to core {cpu}" if pinned else "the tool with its default options, unpinned"
+print(f"{rounds} rounds, every command once per round in turn, {where}; "
       f"load average {load[0]:.1f} at the start")
 for label, source, with_peer in (("benchmark corpus", corpus, True),
                                  ("digit-heavy log", digits, False)):
