@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -19,6 +18,7 @@
 #endif
 
 #include "codegenerator.h"
+#include "cores.h"
 #include "html32generator.h"
 #include "htmlgenerator.h"
 #include "mappedinput.h"
@@ -135,7 +135,7 @@ int convert(const Options& options) {
         options.inputPath.empty() ? chromasift::cli::regularFileBytes(0)
                                   : chromasift::cli::regularFileBytes(options.inputPath);
     const unsigned jobs = options.jobs.value_or(
-        chromasift::cli::defaultJobs(regularBytes, std::thread::hardware_concurrency()));
+        chromasift::cli::defaultJobs(regularBytes, chromasift::cli::usableCores()));
     // On several threads a regular file is converted where it lies in memory: no block is
     // read into a buffer first.
     std::unique_ptr<chromasift::cli::MappedInput> mapped;

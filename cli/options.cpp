@@ -418,9 +418,9 @@ or standard input when FILE is absent or "-", to plain text, HTML or RTF.
   -j, --jobs=N          convert on N threads, 1 to 256: the input is cut into blocks at
                         line starts, converted side by side and written in order; the
                         output is the same as with one thread (--screen converts on one).
-                        Default: one thread per core, at most 8, for a regular file of
-                        16 MiB or more (also as standard input, < FILE), else 1; -j 1
-                        forces one thread
+                        Default: one thread per core it may run on, at most 8, for a
+                        regular file of 16 MiB or more (also as standard input, < FILE),
+                        else 1; -j 1 forces one thread
                           chromasift -j 8 -f html -o big.html big.log
   -h, --help            show this help and exit
                           chromasift --help
