@@ -41,17 +41,26 @@ inline std::string switchLink(bool& open, std::string_view uri) {
     if (!open) {
         return out;
     }
+    // Logs repeat their links: room for the usual address at once, and its plain bytes copied
+    // in runs.
+    out.reserve(out.size() + uri.size() + 16);
     out += "<a href=\"";
-    for (const char byte : uri) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (const char* entity = entityFor(c)) {
+    std::size_t plain = 0;
+    for (std::size_t k = 0; k < uri.size(); ++k) {
+        const auto c = static_cast<unsigned char>(uri[k]);
+        const char* const entity = entityFor(c);
+        if (!entity && c > ' ' && c != 0x7f) {
+            continue;
+        }
+        out.append(uri, plain, k - plain);
+        plain = k + 1;
+        if (entity) {
             out += entity;
-        } else if (c <= ' ' || c == 0x7f) {
-            appendPercentEncoded(out, c);
         } else {
-            out += byte;
+            appendPercentEncoded(out, c);
         }
     }
+    out.append(uri, plain, uri.size() - plain);
     out += "\">";
     return out;
 }
