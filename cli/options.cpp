@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "parallelconversion.h"
 #include "version.h"
 
 namespace chromasift::cli {
@@ -433,10 +434,7 @@ Documentation: )" +
 }
 
 unsigned defaultJobs(std::optional<std::uint64_t> regularFileBytes, unsigned cores) {
-    if (!regularFileBytes || *regularFileBytes < ParallelInputBytes || cores == 0) {
-        return 1;
-    }
-    return std::min(cores, MaxDefaultJobs);
+    return regularFileBytes ? defaultThreads(*regularFileBytes, cores) : 1;
 }
 
 std::string versionText() {

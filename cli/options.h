@@ -35,14 +35,8 @@ struct Options {
     std::optional<unsigned> jobs;
 };
 
-// From this size on a regular file is converted on several threads by default.
-constexpr std::uint64_t ParallelInputBytes = std::uint64_t{16} << 20;
-// More default threads than this gain nothing: the writing thread is the limit.
-constexpr unsigned MaxDefaultJobs = 8;
-
-// The threads of a conversion without -j: one per core, at most MaxDefaultJobs, for a regular
-// file of ParallelInputBytes or more (`regularFileBytes`, none for a pipe or a terminal); one
-// otherwise. `cores` is 0 when the system does not tell.
+// The threads of a conversion without -j: defaultThreads() for a regular file
+// (`regularFileBytes`, none for a pipe or a terminal, which take one).
 unsigned defaultJobs(std::optional<std::uint64_t> regularFileBytes, unsigned cores);
 
 // The window of --screen, and the largest --screen-lines, as the core takes them.

@@ -555,6 +555,13 @@ private:
 
 }  // namespace
 
+unsigned defaultThreads(std::uint64_t inputBytes, unsigned cores) {
+    if (inputBytes < ParallelInputBytes || cores == 0) {
+        return 1;
+    }
+    return std::min(cores, MaxDefaultThreads);
+}
+
 std::size_t parallelBlockBytes(std::uint64_t inputBytes, unsigned threads) {
     constexpr std::uint64_t Smallest = std::uint64_t{1} << 18;  // 256 KiB
     constexpr std::uint64_t BlocksPerThread = 8;

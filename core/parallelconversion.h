@@ -21,6 +21,16 @@ using GeneratorMaker = std::function<std::unique_ptr<CodeGenerator>()>;
 
 constexpr std::size_t DefaultParallelBlockBytes = std::size_t{4} << 20;
 
+// From this size on an input is converted on several threads by default: below it the threads
+// cost about what they save.
+constexpr std::uint64_t ParallelInputBytes = std::uint64_t{16} << 20;
+// More default threads than this gain little: the writing thread and the memory are the limit.
+constexpr unsigned MaxDefaultThreads = 8;
+
+// The threads for an input of `inputBytes` by default: one per core (`cores`, 0 when the system
+// does not tell), at most MaxDefaultThreads, from ParallelInputBytes on; one below.
+unsigned defaultThreads(std::uint64_t inputBytes, unsigned cores);
+
 // The block size for an input of `inputBytes` on `threads` threads: eight blocks a thread or
 // more, so that the threads of a file of a few megabytes have work too, but no block under
 // 256 KiB (each costs a generator's setting up and an output buffer's first growth) nor over

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "parallelconversion.h"
+
 namespace chromasift::cli {
 namespace {
 
@@ -78,8 +80,8 @@ TEST(CommandLine, JobsAreANumberOfThreadsFromOneTo256) {
 }
 
 TEST(CommandLine, DefaultJobsAreTheCoresForLargeRegularFilesOnly) {
+    using chromasift::ParallelInputBytes;
     using chromasift::cli::defaultJobs;
-    using chromasift::cli::ParallelInputBytes;
     const struct {
         std::optional<std::uint64_t> bytes;
         unsigned cores;
