@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <istream>
 #include <mutex>
 #include <optional>
@@ -332,13 +333,22 @@ public:
           styled(!prepared.getPlainOutput()),
           threads(threadCount) {}
 
+    // A failure that throws (memory, a thread that cannot start) on any thread reaches the
+    // caller on this one, once every thread has stopped, as it would from a one-thread
+    // conversion: escaping a thread, it would end the process.
     ConversionResult run(BlockReader& reader, std::ostream& out) {
         std::vector<std::thread> workers;
-        workers.reserve(threads);
-        for (unsigned k = 0; k < threads; ++k) {
-            workers.emplace_back([this]() { work(); });
+        ConversionResult result = CONVERSION_OK;
+        std::exception_ptr failure;
+        try {
+            workers.reserve(threads);
+            for (unsigned k = 0; k < threads; ++k) {
+                workers.emplace_back([this]() { work(); });
+            }
+            result = readConvertWrite(reader, out);
+        } catch (...) {
+            failure = std::current_exception();
         }
-        const ConversionResult result = readConvertWrite(reader, out);
         {
             const std::lock_guard<std::mutex> lock(mutex);
             stopping = true;
@@ -346,6 +356,12 @@ public:
         changed.notify_all();
         for (std::thread& worker : workers) {
             worker.join();
+        }
+        if (!failure) {
+            failure = workerFailure;
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
         }
         return result;
     }
@@ -381,8 +397,11 @@ private:
             }
             changed.wait(lock, [this]() {
                 const Block& front = *blocks.front();
-                return front.done || (front.direct && front.start);
+                return workerFailure || front.done || (front.direct && front.start);
             });
+            if (workerFailure) {
+                return CONVERSION_OK;  // run() throws it
+            }
             std::unique_ptr<Block> block = std::move(blocks.front());
             blocks.pop_front();
             if (block->direct) {
@@ -452,11 +471,25 @@ private:
         return block;
     }
 
+    // A thread's work; what it throws stops every thread and is kept for run().
+    void work() {
+        try {
+            convertBlocks();
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (!workerFailure) {
+                workerFailure = std::current_exception();
+            }
+            stopping = true;
+            changed.notify_all();
+        }
+    }
+
     // Takes the blocks in order. The state at the end of a block is passed on before the block
     // is converted, so that the next one can start: found on the block's own when it holds a
     // reset and a link, otherwise once its start state is known, by a pass over its escape
     // sequences where its own bytes do not tell.
-    void work() {
+    void convertBlocks() {
         std::unique_ptr<CodeGenerator> generator = makeGenerator();
         lead.preparePart(*generator);
         std::unique_lock<std::mutex> lock(mutex);
@@ -549,6 +582,8 @@ private:
     std::optional<TextState> carried;
     std::size_t carriedFor = 0;
     bool stopping = false;
+    // The first failure a thread threw, for run() to throw.
+    std::exception_ptr workerFailure;
     // The writing thread's own, for the blocks it converts itself.
     std::unique_ptr<CodeGenerator> directGenerator;
 };

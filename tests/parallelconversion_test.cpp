@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
@@ -232,6 +234,28 @@ TEST(ParallelConversion, AFailureOnEitherSideEndsItWithItsResult) {
         FullSink sink(5000);
         std::ostream out(&sink);
         EXPECT_EQ(chromasift::convertInParallel(html, in, out, 4, 1000), chromasift::OUTPUT_FAILED);
+    }
+}
+
+// Memory running out on a thread: it reaches the caller as from a one-thread conversion, where
+// escaping the thread would end the process (the editor's, for the plug-in).
+TEST(ParallelConversion, AFailureThrownOnAThreadReachesTheCaller) {
+    const std::string text = differential::randomSgrText(8, 20000);
+    for (const bool fromMemory : {false, true}) {
+        std::atomic<int> made{0};
+        const GeneratorMaker failing = [&made]() -> std::unique_ptr<chromasift::CodeGenerator> {
+            if (++made > 2) {  // the conversion's own and one thread's generator
+                throw std::bad_alloc();
+            }
+            return std::make_unique<chromasift::HtmlGenerator>();
+        };
+        std::istringstream in(text);
+        std::ostringstream out;
+        EXPECT_THROW(fromMemory ? chromasift::convertInParallel(failing, std::string_view(text),
+                                                                out, 4, 1000)
+                                : chromasift::convertInParallel(failing, in, out, 4, 1000),
+                     std::bad_alloc)
+            << (fromMemory ? "from memory" : "from a stream");
     }
 }
 
