@@ -20,7 +20,6 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,7 +30,7 @@
 #include "colourcommands.h"
 #endif
 #include "hostservices.h"
-#include "parallelconversion.h"
+#include "memoryinput.h"
 #include "runscanner.h"
 #include "stringoutput.h"
 #include "version.h"
@@ -81,15 +80,6 @@ constexpr int CommandCount = static_cast<int>(sizeof funcItem / sizeof funcItem[
 // The texts of the boxes are ASCII, so widening is byte by byte.
 HostString hostText(const std::string& ascii) {
     return HostString(ascii.begin(), ascii.end());
-}
-
-// A document converted by the generators `makeGenerator` makes. A large one is converted on
-// several threads, by the tool's rule, where it lies: the same bytes in a fraction of the time.
-ConversionResult convertDocument(const GeneratorMaker& makeGenerator, std::string_view text,
-                                 std::ostream& out) {
-    const unsigned threads = defaultThreads(text.size(), std::thread::hardware_concurrency());
-    return convertInParallel(makeGenerator, text, out, threads,
-                             parallelBlockBytes(text.size(), threads));
 }
 
 #ifdef CHROMASIFT_UNICODE
@@ -179,8 +169,7 @@ HostString systemReason(int error) {
 // The core opens files by narrow names, which cannot hold every wide path: the file is opened
 // here by its wide path. Binary, so that the file holds the core's bytes exactly: text mode would
 // turn every line feed into CR LF. Empty when the file was written, else the reason.
-HostString writeExport(const GeneratorMaker& makeGenerator, std::string_view text,
-                       const HostChar* path) {
+HostString writeExport(CodeGenerator& generator, std::string_view text, const HostChar* path) {
     errno = 0;
     std::ofstream out(std::filesystem::path(path),
                       std::ios::out | std::ios::trunc | std::ios::binary);
@@ -188,8 +177,10 @@ HostString writeExport(const GeneratorMaker& makeGenerator, std::string_view tex
         return HOST_TEXT("Cannot create ") + HostString(path) + HOST_TEXT(":\r\n") +
                systemReason(errno);
     }
+    MemoryInput document(text);
+    std::istream in(&document);
     errno = 0;
-    const ConversionResult result = convertDocument(makeGenerator, text, out);
+    const ConversionResult result = generator.generateStream(in, out);
     out.close();
     if (result != CONVERSION_OK || out.fail()) {
         const int error = errno;
@@ -208,12 +199,14 @@ std::string coreText(const HostChar* text) {
 }
 
 // In text mode, as the single-byte builds have always written their exports.
-bool writeExport(const GeneratorMaker& makeGenerator, std::string_view text, const HostChar* path) {
+bool writeExport(CodeGenerator& generator, std::string_view text, const HostChar* path) {
     std::ofstream out(coreText(path), std::ios::out | std::ios::trunc);
     if (!out) {
         return false;
     }
-    const ConversionResult result = convertDocument(makeGenerator, text, out);
+    MemoryInput document(text);
+    std::istream in(&document);
+    const ConversionResult result = generator.generateStream(in, out);
     out.close();
     return result == CONVERSION_OK && !out.fail();
 }
@@ -303,16 +296,17 @@ Document activeDocument() {
     return {view, DocumentText(view)};
 }
 
-// `text` stripped by the generators `makeGenerator` makes, in one string; empty when the
-// conversion failed.
-std::string convertedText(const GeneratorMaker& makeGenerator, std::string_view text) {
+// `text` converted by `generator` in one string; empty when the conversion failed.
+std::string convertedText(CodeGenerator& generator, std::string_view text) {
     std::string converted;
     // Stripping only takes bytes away, and at most a line end is added at the end: the output
     // fits in one allocation, and is never moved while it grows.
     converted.reserve(text.size() + 64);
+    MemoryInput document(text);
+    std::istream in(&document);
     StringOutput output(converted);
     std::ostream out(&output);
-    if (convertDocument(makeGenerator, text, out) != CONVERSION_OK) {
+    if (generator.generateStream(in, out) != CONVERSION_OK) {
         return std::string();
     }
     return converted;
@@ -618,21 +612,18 @@ bool stripActiveDocument([[maybe_unused]] bool throughScreen) try {
     if (text.empty()) {
         return false;
     }
+    const std::unique_ptr<CodeGenerator> generator = newGenerator(TEXT);
+    if (!generator) {
+        return false;
+    }
 #ifdef CHROMASIFT_UNICODE
-    // Columns count characters, so the screen must know how the bytes encode them.
-    const std::string encoding = throughScreen ? documentEncoding(document.view) : std::string();
+    if (throughScreen) {
+        // Columns count characters, so the screen must know how the bytes encode them.
+        generator->setEncoding(documentEncoding(document.view));
+        generator->setScreenLines(ScreenLines);
+    }
 #endif
-    const GeneratorMaker makeGenerator = [&]() {
-        std::unique_ptr<CodeGenerator> generator = newGenerator(TEXT);
-#ifdef CHROMASIFT_UNICODE
-        if (generator && throughScreen) {
-            generator->setEncoding(encoding);
-            generator->setScreenLines(ScreenLines);
-        }
-#endif
-        return generator;
-    };
-    const std::string result = convertedText(makeGenerator, text);
+    const std::string result = convertedText(*generator, text);
     if (result.empty()) {
         return false;
     }
@@ -687,22 +678,15 @@ bool exportFile(OutputType type) try {
         return false;
     }
 #endif
-#ifdef CHROMASIFT_UNICODE
-    const std::string encoding = documentEncoding(document.view);
-#endif
-    const GeneratorMaker makeGenerator = [&]() {
-        std::unique_ptr<CodeGenerator> generator = newGenerator(type);
-        if (generator) {
-            generator->setTitle(title);
-#ifdef CHROMASIFT_UNICODE
-            generator->setEncoding(encoding);
-#endif
-        }
-        return generator;
-    };
+    const std::unique_ptr<CodeGenerator> generator = newGenerator(type);
+    if (!generator) {
+        return false;
+    }
+    generator->setTitle(title);
 #ifdef CHROMASIFT_UNICODE
     // An empty document is exported as an empty page.
-    const HostString failure = writeExport(makeGenerator, text, fileName);
+    generator->setEncoding(documentEncoding(document.view));
+    const HostString failure = writeExport(*generator, text, fileName);
     if (!failure.empty()) {
         showWarning(failure.c_str(),
                     type == RTF ? HOST_TEXT("Export to RTF") : HOST_TEXT("Export to HTML"));
@@ -710,7 +694,7 @@ bool exportFile(OutputType type) try {
     }
     return true;
 #else
-    return writeExport(makeGenerator, text, fileName);
+    return writeExport(*generator, text, fileName);
 #endif
 } catch (const std::exception&) {
 #ifdef CHROMASIFT_UNICODE

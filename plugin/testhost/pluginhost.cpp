@@ -3,9 +3,9 @@
 // checks what they did. The save dialog, the message boxes and the shell are replaced by
 // recorders through the DLL's import address table, so nothing waits for a user or a display.
 //
-// Usage: pluginhost DLL GROUP, GROUP one of exports, boxes, strip, export, large; or, for the
-// Unicode builds under a display, pluginhost DLL copy FIXTURE START END OUTDIR; or pluginhost DLL
-// bench LOG, which times the conversion commands on LOG. Prints one line per case
+// Usage: pluginhost DLL GROUP, GROUP one of exports, boxes, strip, export; or, for the Unicode
+// builds under a display, pluginhost DLL copy FIXTURE START END OUTDIR; or pluginhost DLL bench
+// LOG, which times the conversion commands on LOG. Prints one line per case
 // ("ok NAME" or "FAIL NAME: ..."); the exit status is 0 only when every case passed.
 
 // <windows.h> comes first: the other system headers rely on its types.
@@ -20,12 +20,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "codegenerator.h"
 #include "hostcheck.h"
 #include "hostinterface.h"
 #include "importpatch.h"
@@ -1064,86 +1062,6 @@ void copyCases(const std::string& fixture, std::size_t start, std::size_t end,
 }
 #endif
 
-// ---- a large document --------------------------------------------------------------------------
-
-// The editor's document of more than 16 MiB that the plug-in converts on several threads, with
-// runs and links open across lines, some closed, so that its blocks start in many states.
-std::string largeDocument() {
-    std::string document;
-    for (int line = 0; document.size() <= (std::size_t{17} << 20); ++line) {
-        document += "\x1b[3" + std::to_string(line % 8) + "mline " + std::to_string(line);
-        if (line % 5 == 0) {
-            document += " \x1b]8;;http://e.example/" + std::to_string(line % 7) + "\x1b\\";
-        }
-        if (line % 3 == 0) {
-            document += "\x1b[0m";
-        }
-        document += " 12:34 <&> \xc3\xa9\n";
-    }
-    return document;
-}
-
-// What the one-thread conversion of the core writes for `document`, set up as the plug-in sets
-// up its generators; exports of the single-byte build are written in text mode, with CR LF.
-std::string oneThreadBytes(chromasift::OutputType type, const std::string& document) {
-    const std::unique_ptr<chromasift::CodeGenerator> generator(
-        chromasift::CodeGenerator::getInstance(type));
-    generator->setPlainOutput(type == chromasift::TEXT);
-    if (type != chromasift::TEXT) {
-        generator->setTitle("large.log");
-        if (WideBuild) {
-            generator->setEncoding("utf-8");
-        }
-    }
-    std::string bytes = generator->generateString(document);
-    if (!WideBuild && type != chromasift::TEXT) {
-        std::string crlf;
-        crlf.reserve(bytes.size() + bytes.size() / 8);
-        for (const char c : bytes) {
-            if (c == '\n') {
-                crlf += '\r';
-            }
-            crlf += c;
-        }
-        bytes = std::move(crlf);
-    }
-    return bytes;
-}
-
-void largeCases() {
-    const std::string document = largeDocument();
-    const std::string directory = workingDirectory();
-    const struct {
-        const char* name;
-        int item;
-        chromasift::OutputType type;
-    } commands[] = {
-        {"strip", StripItem, chromasift::TEXT},
-        {"html", HtmlItem, chromasift::HTML},
-        {"rtf", RtfItem, chromasift::RTF},
-    };
-    for (const auto& command : commands) {
-        runCase(std::string("a document of 17 MB: ") + command.name + " gives the one-thread bytes",
-                [&] {
-                    host.reset();
-                    host.fileName = hostString("large.log");
-                    host.documents[0].text = document;
-                    host.documents[0].codePage = 65001;
-                    const std::string output = directory + "\\large-" + command.name;
-                    std::remove(output.c_str());
-                    host.dialogAnswer = hostString(output);
-                    runItem(command.item);
-                    const std::optional<std::string> written =
-                        command.item == StripItem
-                            ? std::optional<std::string>(host.documents[0].text)
-                            : readFile(output);
-                    check(written.has_value(), "nothing was written");
-                    check(written && *written == oneThreadBytes(command.type, document),
-                          "the bytes differ from the one-thread conversion's");
-                });
-    }
-}
-
 // ---- the benchmark ------------------------------------------------------------------------------
 
 // Runs strip and both exports through the DLL's menu entries on the UTF-8 log at `path`, as
@@ -1253,8 +1171,6 @@ int main(int argc, char** argv) {
         boxesCases();
     } else if (group == "strip") {
         stripCases();
-    } else if (group == "large") {
-        largeCases();
     } else if (benchGroup) {
         runCase("benchmark", [&] { benchmark(argv[3]); });
     } else if (group == "export") {

@@ -599,36 +599,6 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-// A document as large as the tool's files converted on several threads: the exports and the
-// strip give the bytes of the one-thread conversion. Lines with runs and links open across them,
-// some closed, so that the blocks start in many states.
-TEST_F(ExportTest, LargeDocumentIsConvertedToTheSameBytes) {
-    std::string document;
-    for (int line = 0; document.size() <= (std::size_t{17} << 20); ++line) {
-        document += "\x1b[3" + std::to_string(line % 8) + "mline " + std::to_string(line);
-        if (line % 5 == 0) {
-            document += " \x1b]8;;http://e.example/" + std::to_string(line % 7) + "\x1b\\";
-        }
-        if (line % 3 == 0) {
-            document += "\x1b[0m";
-        }
-        document += " 12:34 <&> \xc3\xa9\n";
-    }
-    host().codePage = 65001;
-    for (const OutputType type : {HTML, RTF}) {
-        host().documents[RecordingHost::MainView] = document;
-        const std::filesystem::path path = choose("large");
-        ASSERT_TRUE(exportFile(type));
-        EXPECT_TRUE(readFile(path) == coreExport(type, document)) << "format " << type;
-    }
-    const std::unique_ptr<CodeGenerator> strip(CodeGenerator::getInstance(TEXT));
-    strip->setPlainOutput(true);
-    const std::string stripped = strip->generateString(document);
-    host().documents[RecordingHost::MainView] = document;
-    ASSERT_TRUE(cleanBuffer());
-    EXPECT_TRUE(host().documents[RecordingHost::MainView] == stripped);
-}
-
 TEST_F(ExportTest, UnwritablePathShowsTheReason) {
     const std::filesystem::path path = choose("no such folder/out.rtf");
     EXPECT_FALSE(exportFile(RTF));
