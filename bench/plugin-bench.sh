@@ -4,13 +4,16 @@
 # fake editor (pluginhost) and in the real editing component (scihost), against the command-line
 # tool doing the same conversion of the same bytes. Each host reports a command's whole time and
 # the share the editor took answering the plug-in's messages; the rest is the plug-in's own.
-# Interleaved rounds (every command once per round, in turn), all pinned to one core; medians.
+# Interleaved rounds (every command once per round, in turn), all pinned to one core (but see
+# CORE below); medians.
 # The outputs of the first round must equal the tool's byte for byte.
 #
 #   bench/plugin-bench.sh NATIVE_BUILD BUILD32 BUILD64 SCINTILLA32 SCINTILLA64
 #
 # ROUNDS (default 5), CORPUS_MB (default 100), CORE (default: the last one, away from the
-# cores the other benchmarks take first).
+# cores the other benchmarks take first; CORE=none pins nothing, so that the tool and the DLL
+# both convert on one thread per core, as they do by default for a file and a document this
+# large).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,6 +29,15 @@ mkdir -p "$work"
 corpus=$work/corpus-${corpus_mb}mb.log
 [ -s "$corpus" ] || "$native/bench/chromasift-corpus" --size="$corpus_mb" >"$corpus"
 bytes=$(stat -c %s "$corpus")
+
+# Runs a command on the benchmark's core, or where the system puts it with CORE=none.
+pinned() {
+    if [ "$core" = none ]; then
+        "$@"
+    else
+        taskset -c "$core" "$@"
+    fi
+}
 
 loaders=(wine "$(command -v wine64 || echo /usr/lib/wine/wine64)")
 for index in 0 1; do
@@ -48,11 +60,11 @@ run_host() {
     local build=${builds[$index]}
     cd "$build/bench-plugin"
     if [[ $host == fake* ]]; then
-        taskset -c "$core" "$root/plugin/testhost/wine-run.sh" "$build/wineprefix" \
+        pinned "$root/plugin/testhost/wine-run.sh" "$build/wineprefix" \
             "${loaders[$index]}" "$build/plugin/testhost/pluginhost.exe" \
             "$build/NPPChromasift.dll" bench "$corpus"
     else
-        taskset -c "$core" "$root/plugin/testhost/wine-run.sh" "$build/wineprefix" \
+        pinned "$root/plugin/testhost/wine-run.sh" "$build/wineprefix" \
             "${loaders[$index]}" "$build/plugin/scihost/scihost.exe" "${scintillas[$index]}" \
             "$build/NPPChromasift.dll" "$corpus" commands
     fi
@@ -65,7 +77,7 @@ for ((round = 0; round < rounds; ++round)); do
         start=$(date +%s%N)
         output=/dev/null
         [ -z "${outputs[$command]:-}" ] || output=$work/${outputs[$command]}
-        taskset -c "$core" "$tool" -f "${formats[$command]}" --title=build.log -o "$output" \
+        pinned "$tool" -f "${formats[$command]}" --title=build.log -o "$output" \
             "$corpus"
         end=$(date +%s%N)
         echo "cli $command $(((end - start) / 1000))e-6 0" >>"$results"
@@ -90,8 +102,10 @@ for ((round = 0; round < rounds; ++round)); do
     done
 done
 
+where="pinned to core $core"
+[ "$core" != none ] || where="unpinned, the tool and the DLLs on their default threads"
 echo "Corpus: $((bytes / 1000000)) MB ($(wc -l <"$corpus") lines); median of $rounds interleaved" \
-    "rounds, pinned to core $core; load average before: $(cut -d' ' -f1 /proc/loadavg)."
+    "rounds, $where; load average before: $(cut -d' ' -f1 /proc/loadavg)."
 echo "Every output equals the tool's byte for byte."
 sse2() { "$1" -d "$2" | grep -c pmovmskb || true; }
 echo "The sixteen-byte searches (pmovmskb) in the DLLs: 32-bit" \

@@ -1,4 +1,4 @@
-// usableCores() over Linux's sched_getaffinity(); elsewhere the cores the system reports.
+// coresForThreads() over Linux's sched_getaffinity(); elsewhere the cores the system reports.
 #include "cores.h"
 
 #include <thread>
@@ -9,7 +9,13 @@
 
 namespace chromasift::cli {
 
-unsigned usableCores() {
+unsigned coresForThreads() {
+#if defined(_WIN32)
+    // Measured under wine, several threads took longer than one for every format (each wait and
+    // wake-up of a thread is a call to the wine server): one by default, until Windows itself
+    // says otherwise; -j still takes more.
+    return 1;
+#else
 #if defined(__linux__)
     // Threads beyond the cores the process may run on only take turns on them.
     cpu_set_t allowed;
@@ -19,6 +25,7 @@ unsigned usableCores() {
     }
 #endif
     return std::thread::hardware_concurrency();
+#endif
 }
 
 }  // namespace chromasift::cli

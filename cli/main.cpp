@@ -135,7 +135,7 @@ int convert(const Options& options) {
         options.inputPath.empty() ? chromasift::cli::regularFileBytes(0)
                                   : chromasift::cli::regularFileBytes(options.inputPath);
     const unsigned jobs = options.jobs.value_or(
-        chromasift::cli::defaultJobs(regularBytes, chromasift::cli::usableCores()));
+        chromasift::cli::defaultJobs(regularBytes, chromasift::cli::coresForThreads()));
     // On several threads a regular file is converted where it lies in memory: no block is
     // read into a buffer first.
     std::unique_ptr<chromasift::cli::MappedInput> mapped;

@@ -421,7 +421,7 @@ or standard input when FILE is absent or "-", to plain text, HTML or RTF.
                         output is the same as with one thread (--screen converts on one).
                         Default: one thread per core it may run on, at most 8, for a
                         regular file of 16 MiB or more (also as standard input, < FILE),
-                        else 1; -j 1 forces one thread
+                        else (and on Windows) 1; -j 1 forces one thread
                           chromasift -j 8 -f html -o big.html big.log
   -h, --help            show this help and exit
                           chromasift --help
