@@ -115,12 +115,9 @@ void CodeGenerator::convertLines(MaskTable&& masks) {
     // A part that begins a document starts with a new table; those after it go on with the one
     // the parts before them left.
     const bool goesOnWithStyles = partStyles && !beginsDocument;
-    Scanner<GeneratorOutput<Stops>> scanner =
-        goesOnWithStyles
-            ? Scanner<GeneratorOutput<Stops>>(std::move(*partStyles), currentStyle, options, *this,
-                                              std::move(masks), *outStream)
-            : Scanner<GeneratorOutput<Stops>>(currentStyle, options, *this, std::move(masks),
-                                              *outStream);
+    using LineScanner = Scanner<GeneratorOutput<Stops>>;
+    LineScanner scanner(goesOnWithStyles ? std::move(*partStyles) : LineScanner::newStyles(options),
+                        currentStyle, options, *this, std::move(masks), *outStream);
     GeneratorOutput<Stops>& output = scanner.output();
     if (opensStartRun && beginsDocument && !currentStyle.isReset()) {
         output.append(getOpenTag());

@@ -23,6 +23,8 @@ ScanOptions optionsFor(std::string_view text) {
 
 RunConsumer::~RunConsumer() = default;
 
+// cppcheck-suppress constParameter ; RunEvents calls the consumer, which cppcheck does not follow
+// through the scanner's two constructors
 ElementStyle scanRuns(std::string_view text, const ElementStyle& start, RunConsumer& consumer) {
     Scanner<RunEvents> scanner(start, optionsFor(text), consumer, start);
     scanner.scan(text);

@@ -59,14 +59,9 @@ public:
     // then as near to the loop as the loop's own state.
     template <class... Arguments>
     Scanner(const ElementStyle& start, ScanOptions settings, Arguments&&... arguments)
-        : consumer(std::forward<Arguments>(arguments)...),
-          options(settings),
-          styles(!Consumer::mayForgoTransitions || settings.remembersTransitions) {
-        bool added = false;
-        current = enter(start, added);
-    }
-    // Goes on with the styles and changes of `known`, which a scan with a consumer made alike
-    // left (takeStyles()): their markup is the same.
+        : Scanner(newStyles(settings), start, settings, std::forward<Arguments>(arguments)...) {}
+    // Goes on with the styles and changes of `known`: a new table, or one that a scan with a
+    // consumer made alike left (takeStyles()), whose markup is the same.
     template <class... Arguments>
     Scanner(StyleTable&& known, const ElementStyle& start, ScanOptions settings,
             Arguments&&... arguments)
@@ -75,6 +70,10 @@ public:
           styles(std::move(known)) {
         bool added = false;
         current = enter(start, added);
+    }
+    // The table a scan with `settings` starts with.
+    static StyleTable newStyles(const ScanOptions& settings) {
+        return StyleTable(!Consumer::mayForgoTransitions || settings.remembersTransitions);
     }
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
