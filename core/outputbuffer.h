@@ -96,47 +96,29 @@ public:
     // byte from the table, one fixed-size copy each, up to its ESC. RTF masks every digit, and
     // timestamps and sizes mix digits with the text: returning at each masked byte would cost a
     // search and a detour for each.
+    //
+    // The loop keeps two pointers, where the text is read and where the output is written, and
+    // the text's end: i686 has eight registers, and base plus index for both, the length and
+    // the buffer's size did not fit them, so every block reloaded some from the stack. Making
+    // room and the tail shorter than a block are rare and live in functions of their own.
     template <class Stops, class Masks>
     std::size_t copyMasked(const char* text, std::size_t from, std::size_t length,
                            [[maybe_unused]] const Stops& stops, const Masks& masks) {
-        constexpr char Escape = 0x1b;
-        // A block written byte by byte takes at most this much room.
-        constexpr std::size_t BlockRoom = Block * Block;
-        static_assert(BlockRoom <= Capacity, "a block's room fits an empty buffer");
-        char* base = data;
-        std::size_t used = size;
-        const auto one = [&](char c) {
-            const auto byte = static_cast<unsigned char>(c);
-            std::memcpy(base + used, masks.block(byte), Block);
-            used += masks.length(byte);
-        };
-        const auto byByte = [&](std::size_t count) {
-            std::size_t k = 0;
-            // Four at a time: the loop's own test and step then cost a quarter per byte.
-            for (; count - k >= 4; k += 4) {
-                one(text[from + k]);
-                one(text[from + k + 1]);
-                one(text[from + k + 2]);
-                one(text[from + k + 3]);
-            }
-            for (; k < count; ++k) {
-                one(text[from + k]);
-            }
-        };
+        const char* at = text + from;
+        const char* const end = text + length;
+        char* to = data + size;
 #if defined(__SSE2__)
-        while (length - from >= Block) {
-            if (used + BlockRoom > Capacity) {
-                size = used;
-                flush();
-                base = data;
-                used = 0;
+        constexpr char Escape = 0x1b;
+        while (end - at >= static_cast<std::ptrdiff_t>(Block)) {
+            if (to > data + (Capacity - MaskedBlockRoom)) {
+                to = flushUpTo(to);
             }
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
             const unsigned found = stops.find(bytes);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
             if (found == 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(base + used), bytes);
-                used += Block;
-                from += Block;
+                to += Block;
+                at += Block;
                 continue;
             }
             const auto escapes = static_cast<unsigned>(
@@ -151,33 +133,16 @@ public:
             const unsigned masked = found & before;
             const std::size_t plain =
                 masked != 0 ? static_cast<std::size_t>(__builtin_ctz(masked)) : count;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(base + used), bytes);
-            used += plain;
-            from += plain;
-            byByte(count - plain);
-            from += count - plain;
+            to = writeMasked(to + plain, at + plain, at + count, masks);
+            at += count;
             if (escapes != 0) {
-                size = used;
-                return from;
+                size = static_cast<std::size_t>(to - data);
+                return static_cast<std::size_t>(at - text);
             }
         }
 #endif
-        std::size_t count = 0;
-        while (from + count < length && text[from + count] != Escape) {
-            ++count;
-        }
-        // The tail is shorter than a block: one check of the room does.
-        if (used + BlockRoom > Capacity) {
-            size = used;
-            flush();
-            base = data;
-            used = 0;
-        }
-        byByte(count);
-        size = used;
-        return from + count;
+        return copyMaskedTail(text, at, end, to, masks);
     }
-
     // The largest Size of appendFixed().
     static constexpr std::size_t MaxFixedCopy = 96;
     // Appends `length` bytes of `text`, at most Size, in one move of Size bytes: for text of
@@ -249,6 +214,62 @@ private:
     static_assert(Block <= Slack, "the last block of appendBlocks() fits the slack");
     static_assert(MaxFixedCopy <= Capacity, "a fixed move fits an empty buffer");
     static constexpr std::size_t Room = Capacity + Slack;
+
+    // What a block of copyMasked() written byte by byte takes at most.
+    static constexpr std::size_t MaskedBlockRoom = Block * Block;
+    static_assert(MaskedBlockRoom <= Capacity, "a block's room fits an empty buffer");
+
+    // Writes the buffer up to `to` to the stream; returns where writing resumes. Out of line:
+    // once per 64 KiB, and the loops that call it keep their registers for the text.
+    [[gnu::noinline]] char* flushUpTo(const char* to) {
+        size = static_cast<std::size_t>(to - data);
+        flush();
+        return data;
+    }
+
+    // [at, stop) each as its text from the masks' blocks, written from `to`; returns the end.
+    template <class Masks>
+    static char* writeMasked(char* to, const char* at, const char* stop, const Masks& masks) {
+        const auto one = [&masks](char* where, char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            std::memcpy(where, masks.block(byte), Block);
+            return where + masks.length(byte);
+        };
+        // Four at a time: the loop's own test and step then cost a quarter per byte.
+        for (; stop - at >= 4; at += 4) {
+            to = one(to, at[0]);
+            to = one(to, at[1]);
+            to = one(to, at[2]);
+            to = one(to, at[3]);
+        }
+        for (; at != stop; ++at) {
+            to = one(to, *at);
+        }
+        return to;
+    }
+
+    // copyMasked() for the text from `at` that is shorter than a block, the output at `to`: at
+    // the end of a scanned text only, so out of line. Without SSE2 it is all of the text, and
+    // room is made for each sixteen bytes, which may take a block each.
+    template <class Masks>
+    [[gnu::noinline]] std::size_t copyMaskedTail(const char* text, const char* at, const char* end,
+                                                 char* to, const Masks& masks) {
+        const char* stop = at;
+        while (stop != end && *stop != static_cast<char>(0x1b)) {
+            ++stop;
+        }
+        while (at != stop) {
+            const char* const piece =
+                stop - at > static_cast<std::ptrdiff_t>(Block) ? at + Block : stop;
+            if (to > data + (Capacity - MaskedBlockRoom)) {
+                to = flushUpTo(to);
+            }
+            to = writeMasked(to, at, piece, masks);
+            at = piece;
+        }
+        size = static_cast<std::size_t>(to - data);
+        return static_cast<std::size_t>(stop - text);
+    }
 
     // False when the text went straight to the stream, being larger than the buffer.
     bool makeRoom(const char* text, std::size_t length) {
