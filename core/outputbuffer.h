@@ -95,7 +95,7 @@ public:
     // stops at is copied whole, as copyUntil() does, and a block with one is written byte by
     // byte from the table, one fixed-size copy each, up to its ESC. RTF masks every digit, and
     // timestamps and sizes mix digits with the text: returning at each masked byte would cost a
-    // search and a detour for each.
+    // search and a detour for each. `stops` must stop at ESC.
     //
     // The loop keeps two pointers, where the text is read and where the output is written, and
     // the text's end: i686 has eight registers, and base plus index for both, the length and
@@ -121,21 +121,18 @@ public:
                 at += Block;
                 continue;
             }
+            // The ESC is a stop too (a control character): the first stop is the first masked
+            // byte or the ESC, and up to it the block's copy stands. The rest comes from the
+            // table up to the ESC, or to the block's end without one: text with a line number
+            // or a count here and there takes the sixteen-byte copy for most of its bytes.
+            const auto plain = static_cast<std::size_t>(__builtin_ctz(found));
             const auto escapes = static_cast<unsigned>(
                 _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(Escape))));
-            // The bytes before the first ESC, all sixteen without one.
-            const unsigned before = escapes != 0 ? (escapes & (0u - escapes)) - 1 : 0xffffu;
-            const std::size_t count =
-                escapes != 0 ? static_cast<std::size_t>(__builtin_ctz(escapes)) : Block;
-            // The plain bytes before the first stop are copied with the block, the rest comes
-            // from the table: text with a line number or a count here and there takes the
-            // sixteen-byte copy for most of its bytes.
-            const unsigned masked = found & before;
-            const std::size_t plain =
-                masked != 0 ? static_cast<std::size_t>(__builtin_ctz(masked)) : count;
+            // Up to the ESC, or to the block's end (bit 16) without one.
+            const auto count = static_cast<std::size_t>(__builtin_ctz(escapes | (1u << Block)));
             to = writeMasked(to + plain, at + plain, at + count, masks);
             at += count;
-            if (escapes != 0) {
+            if (count < Block) {
                 size = static_cast<std::size_t>(to - data);
                 return static_cast<std::size_t>(at - text);
             }
@@ -143,6 +140,7 @@ public:
 #endif
         return copyMaskedTail(text, at, end, to, masks);
     }
+
     // The largest Size of appendFixed().
     static constexpr std::size_t MaxFixedCopy = 96;
     // Appends `length` bytes of `text`, at most Size, in one move of Size bytes: for text of
