@@ -109,6 +109,20 @@ bool startsWithReset(std::string_view parameters) {
     return zeros == std::string_view::npos || (zeros > 0 && parameters[zeros] == ';');
 }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The trailing zero bits of a word that is not zero. A 32-bit build counts a 64-bit word's
+// with a call to the runtime; in halves it takes an instruction or two.
+std::size_t trailingZeros(std::uint64_t word) {
+    if constexpr (sizeof(std::size_t) < sizeof(std::uint64_t)) {
+        const auto low = static_cast<std::uint32_t>(word);
+        return low != 0 ? static_cast<std::size_t>(__builtin_ctz(low))
+                        : 32 + static_cast<std::size_t>(
+                                   __builtin_ctz(static_cast<std::uint32_t>(word >> 32)));
+    }
+    return static_cast<std::size_t>(__builtin_ctzll(word));
+}
+#endif
+
 // startsWithReset() of the key's parameters, read from its words: the leading zeros are counted
 // at once, not in a loop whose length varies with every sequence.
 bool startsWithReset([[maybe_unused]] const StyleTable::Key& key, std::string_view parameters) {
@@ -116,7 +130,7 @@ bool startsWithReset([[maybe_unused]] const StyleTable::Key& key, std::string_vi
     const std::uint64_t notZero = key.low ^ 0x3030303030303030u;  // zero bytes where '0' is
     if (notZero != 0) {
         // The key is zero-padded, and a zero byte is no '0', so the count stops at the end.
-        const auto zeros = static_cast<std::size_t>(__builtin_ctzll(notZero)) / 8;
+        const std::size_t zeros = trailingZeros(notZero) / 8;
         return zeros == parameters.size() || (zeros > 0 && parameters[zeros] == ';');
     }
 #endif

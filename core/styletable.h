@@ -161,6 +161,19 @@ private:
 
     // The first slot of the key's set.
     static std::size_t setOf(const Key& key) {
+        if constexpr (sizeof(std::size_t) < sizeof(std::uint64_t)) {
+            // A 32-bit build takes three multiplies for each 64-bit product: the words' halves
+            // are mixed with the multipliers' halves instead, one multiply each.
+            const auto half = [](std::uint64_t word, std::uint64_t multiplier) {
+                return static_cast<std::uint32_t>(word) * static_cast<std::uint32_t>(multiplier) ^
+                       static_cast<std::uint32_t>(word >> 32) *
+                           static_cast<std::uint32_t>(multiplier >> 32);
+            };
+            const std::uint32_t mixed = half(key.low, GoldenMultiplier) ^
+                                        half(key.high, HighMultiplier) ^
+                                        half(key.tail, TailMultiplier);
+            return static_cast<std::size_t>(mixed >> (32 - TransitionBits)) & ~(Ways - 1);
+        }
         const std::uint64_t mixed =
             key.low * GoldenMultiplier ^ key.high * HighMultiplier ^ key.tail * TailMultiplier;
         return static_cast<std::size_t>(mixed >> (64 - TransitionBits)) & ~(Ways - 1);
