@@ -117,6 +117,12 @@ bool CodeGenerator::convertsInParts() const {
 
 void CodeGenerator::readWholeInput(std::istream&) {}
 
+void CodeGenerator::readWholeText(std::string_view text, unsigned, const TextRelease&) {
+    MemoryInput source(text);
+    std::istream in(&source);
+    readWholeInput(in);
+}
+
 void CodeGenerator::preparePart(CodeGenerator&) const {}
 
 void CodeGenerator::setStyleCache(bool on) {

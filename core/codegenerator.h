@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -23,6 +24,10 @@ class GeneratorOutput;
 // The colours a document draws the terminal's default colours in: black on white, or light grey
 // on a near-black page. Colours a sequence chose are drawn as they are in both.
 enum class Theme { Light, Dark };
+
+// Called with a part of a text in memory that is read no more (by a pass or by a part's
+// conversion), so that the pages of a mapped file can be given back.
+using TextRelease = std::function<void(std::string_view)>;
 
 // Abstract base of every output generator: settings, entry points, and the scanning loop that
 // strips escape sequences, interprets SGR and asks the generator for markup around style changes.
@@ -88,6 +93,10 @@ public:
     // input before the first is written (RTF's colour table) and leaves `in` where it was.
     // Nothing by default.
     virtual void readWholeInput(std::istream& in);
+    // readWholeInput() of a text in memory, on up to `threads` threads; `release`, if set, is
+    // called on one thread at a time (maybe not this one) with each part of `text` once the pass
+    // has read it. By default readWholeInput() through a MemoryInput.
+    virtual void readWholeText(std::string_view text, unsigned threads, const TextRelease& release);
     // Gives `part`, a generator of the same format and settings that converts one part, what
     // readWholeInput() found.
     virtual void preparePart(CodeGenerator& part) const;

@@ -11,7 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -58,62 +57,6 @@ private:
     std::unique_ptr<char[]> bytes;
     std::size_t size = 0;
     std::size_t capacity = 0;
-};
-
-// A text in memory read in windows for a format's pass over the whole input: each window is
-// given back once the pass has read past it, so that a mapped file is not held whole. Seeks as
-// MemoryInput does, so that the pass can return to where it started.
-class ReleasingInput : public std::streambuf {
-public:
-    ReleasingInput(std::string_view text, const BlockRelease& afterReading)
-        : whole(text), release(afterReading) {
-        show(0);
-    }
-
-protected:
-    int_type underflow() override {
-        const std::size_t next = position();
-        if (next >= whole.size()) {
-            return traits_type::eof();
-        }
-        if (release) {
-            release(whole.substr(windowStart, next - windowStart));
-        }
-        show(next);
-        return traits_type::to_int_type(*gptr());
-    }
-    pos_type seekoff(off_type offset, std::ios_base::seekdir way,
-                     std::ios_base::openmode which) override {
-        const auto size = static_cast<off_type>(whole.size());
-        const off_type target = offset + (way == std::ios_base::cur   ? off_type(position())
-                                          : way == std::ios_base::end ? size
-                                                                      : 0);
-        if ((which & std::ios_base::in) == 0 || target < 0 || target > size) {
-            return pos_type(off_type(-1));
-        }
-        show(static_cast<std::size_t>(target));
-        return pos_type(target);
-    }
-    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
-        return seekoff(off_type(position), std::ios_base::beg, which);
-    }
-
-private:
-    static constexpr std::size_t Window = std::size_t{1} << 20;
-
-    std::size_t position() const {
-        return windowStart + static_cast<std::size_t>(gptr() - eback());
-    }
-    void show(std::size_t from) {
-        // Never written: there is no put area and no putback.
-        char* const text = const_cast<char*>(whole.data());
-        windowStart = from;
-        setg(text + from, text + from, text + std::min(whole.size(), from + Window));
-    }
-
-    std::string_view whole;
-    const BlockRelease& release;
-    std::size_t windowStart = 0;
 };
 
 struct Block {
@@ -637,11 +580,7 @@ ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::str
         std::istream in(&source);
         return generator->generateStream(in, out);
     }
-    {
-        ReleasingInput source(text, release);
-        std::istream in(&source);
-        generator->readWholeInput(in);
-    }
+    generator->readWholeText(text, threads, release);
     if (release) {
         release(text);
     }

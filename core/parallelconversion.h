@@ -45,9 +45,10 @@ ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::ist
                                    std::ostream& out, unsigned threads,
                                    std::size_t blockBytes = DefaultParallelBlockBytes);
 // Called with each block of a text in memory once the block is written and its bytes are read
-// no more, and with the whole text after a format's pass over it (RTF's colours), before the
+// no more; with the parts a format's pass over the whole text (RTF's colours) has read, maybe on
+// the pass's threads but on one at a time; and with the whole text after that pass, before the
 // blocks read it again: the pages of a mapped file can then be given back.
-using BlockRelease = std::function<void(std::string_view)>;
+using BlockRelease = TextRelease;
 
 // The same for an input that lies in memory as a whole (a mapped file): each block is converted
 // where it lies, without a copy, and only the blocks' output is held.

@@ -233,11 +233,48 @@ unsigned bytesToRead(__m128i bytes) {
 }
 #endif
 
+// Marks the bright colours of `pair` in `left`, foreground ones first; false when it has none
+// that was not marked.
+bool markNew(std::bitset<16>& left, BrightPair pair) {
+    const bool foreground = pair.foreground != 0 && !left.test(pair.foreground - 90U);
+    const bool background = pair.background != 0 && !left.test(pair.background - 100U + 8U);
+    if (foreground) {
+        left.set(pair.foreground - 90U);
+    }
+    if (background) {
+        left.set(pair.background - 100U + 8U);
+    }
+    return foreground || background;
+}
+
 }  // namespace
 
-BasicColourWalk::BasicColourWalk(RtfColourTable& collected)
-    : table(collected), basicColoursKnown(basicColoursIn(collected)) {
+BasicColourWalk::BasicColourWalk() {
     passed.fill(~std::uint64_t{0});
+}
+
+bool BasicColourWalk::suits(const RtfColourTable& table) {
+    return basicColoursIn(table);
+}
+
+void BasicColourWalk::addTo(RtfColourTable& table, const std::vector<BrightPair>& pairs) {
+    // The pairs of the parts as the walk of the whole text would have noted them: a pair new to
+    // its part but not to the text before it adds nothing.
+    std::bitset<16> given;
+    for (const BrightPair pair : pairs) {
+        if (!markNew(given, pair)) {
+            continue;
+        }
+        std::string parameters = "0";
+        for (const unsigned char code : {pair.foreground, pair.background}) {
+            if (code != 0) {
+                parameters += ';' + std::to_string(code);
+            }
+        }
+        ElementStyle style = ElementStyle::initial();
+        interpretSgr(style, parameters);
+        table.add(style);
+    }
 }
 
 bool BasicColourWalk::follow(const unsigned char* text, std::size_t from, std::size_t to) {
@@ -279,24 +316,11 @@ bool BasicColourWalk::follow(const unsigned char* text, std::size_t from, std::s
             background = code;
         }
     }
-    const bool brightForeground = foreground >= 90;
-    const bool brightBackground = background >= 100;
-    if ((!brightForeground || brightsGiven.test(foreground - 90)) &&
-        (!brightBackground || brightsGiven.test(background - 100 + 8))) {
-        return true;
+    const BrightPair pair{static_cast<unsigned char>(foreground >= 90 ? foreground : 0),
+                          static_cast<unsigned char>(background >= 100 ? background : 0)};
+    if (markNew(brightsLeft, pair)) {
+        pairs.push_back(pair);
     }
-    std::string parameters = "0";
-    if (brightForeground) {
-        parameters += ';' + std::to_string(foreground);
-        brightsGiven.set(foreground - 90);
-    }
-    if (brightBackground) {
-        parameters += ';' + std::to_string(background);
-        brightsGiven.set(background - 100 + 8);
-    }
-    ElementStyle style = ElementStyle::initial();
-    interpretSgr(style, parameters);
-    table.add(style);
     return true;
 }
 
@@ -342,9 +366,6 @@ bool BasicColourWalk::sequenceAt(const unsigned char* text, std::size_t length, 
 }
 
 bool BasicColourWalk::walk(std::string_view line) {
-    if (!basicColoursKnown) {
-        return false;
-    }
     // Control sequences are found as the scanner finds them (ECMA-48 5.4): every ESC begins a
     // sequence there, also one that cuts a control string short, so every ESC "[" begins one.
     const auto* const text = reinterpret_cast<const unsigned char*>(line.data());

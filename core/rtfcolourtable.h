@@ -71,24 +71,46 @@ private:
     std::array<int, 256> paletteEntries{};
 };
 
+// The SGR codes of the bright colours (90-97, 100-107) one sequence leaves in force, 0 for a
+// colour that is not bright.
+struct BrightPair {
+    unsigned char foreground = 0;
+    unsigned char background = 0;
+};
+
 // RTF's colour pass for the common log coloured with the basic and bright colours only. Without
 // faint, the negative image, 38 and 48 anywhere, a style shows the colours its last foreground
 // and background codes set, and the basic and default colours are in the table from the start
-// (its first entries, a theme's two after them; walk() checks that they are): the table is then
-// those and the bright colours (90-97, 100-107) in the order in which one is left in force at
-// the end of an SGR sequence, foreground before background. So the walk reads only the
-// sequences that may name one, without interpreting the rest, and gives the table what
-// ColourCollector would, in the same order, for a text that starts in a reset style.
+// (its first entries, a theme's two after them; suits() says whether they are): the table is
+// then those and the bright colours in the order in which one is left in force at the end of an
+// SGR sequence, foreground before background. So the walk reads only the sequences that may
+// name one, without interpreting the rest, and notes the bright pairs in the order they are new
+// to it; addTo() gives a table what ColourCollector would, in the same order, for a text that
+// starts in a reset style.
+//
+// What a sequence leaves bright depends on that sequence alone, and no sequence runs past a line
+// feed, so a text cut at line feeds may be walked part by part, each part by a walk of its own:
+// the parts' pairs, in part order, give the table of the whole. A pair that was not new to its
+// part came earlier in the same part, so earlier in the whole text too.
 class BasicColourWalk {
 public:
-    // `collected` is a table as it was made, with no colour added yet.
-    explicit BasicColourWalk(RtfColourTable& collected);
+    BasicColourWalk();
 
     // Walks whole lines (or the last line). False at the first SGR sequence it cannot follow
     // (faint, the negative image, 38, 48, ':' sub-parameters, a private marker, a number beyond
-    // every code), and always when the basic and default colours are not in the table from the
-    // start: the table is then incomplete.
+    // every code): its pairs are then incomplete.
     bool walk(std::string_view text);
+
+    // The pairs of the sequences walked that left a bright colour in force that no sequence
+    // before them in this walk had left, in order.
+    const std::vector<BrightPair>& newPairs() const { return pairs; }
+
+    // True when the basic and default colours are in `table`, a table as it was made, from the
+    // start: the walk's pairs then give all the colours to add.
+    static bool suits(const RtfColourTable& table);
+    // Gives `table` the colours of `pairs` that it lacks, in order: `pairs` are the newPairs() of
+    // the walks over the consecutive parts of a text, in part order, and `table` one that suits().
+    static void addTo(RtfColourTable& table, const std::vector<BrightPair>& pairs);
 
 private:
     // Reads the SGR parameters text[from, to) that may name a bright colour; false for a
@@ -98,14 +120,12 @@ private:
     // cannot follow it.
     bool sequenceAt(const unsigned char* text, std::size_t length, std::size_t i);
 
-    RtfColourTable& table;
-    bool basicColoursKnown;
-    // The bright colours given to the table, foreground ones first.
-    std::bitset<16> brightsGiven;
+    std::vector<BrightPair> pairs;
+    // The bright colours of `pairs`, foreground ones first.
+    std::bitset<16> brightsLeft;
     // Short parameter texts met before, each with its length in the top byte: a sequence met
-    // again adds nothing, for the table keeps what it added the first time. Direct-mapped,
-    // with room to spare for the few texts of a log (a collision costs a reading each time);
-    // a key of all ones is none.
+    // again leaves nothing new. Direct-mapped, with room to spare for the few texts of a log (a
+    // collision costs a reading each time); a key of all ones is none.
     std::array<std::uint64_t, 256> passed;
 };
 

@@ -3,13 +3,17 @@
 #include "rtfgenerator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <streambuf>
+#include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -274,6 +278,50 @@ private:
     bool failed = false;
 };
 
+// A text in memory cut into parts of about `bytes` bytes, each ending after a line feed (the
+// last at the text's end): no sequence runs past a line feed, so every part starts as a scan
+// of the whole text would go on there.
+class LineParts {
+public:
+    LineParts(std::string_view text, std::size_t bytes) : rest(text), partBytes(bytes) {}
+
+    bool next(std::string_view& part) {
+        if (rest.empty()) {
+            return false;
+        }
+        const std::size_t feed =
+            rest.size() > partBytes ? rest.find('\n', partBytes - 1) : std::string_view::npos;
+        const std::size_t end = feed == std::string_view::npos ? rest.size() : feed + 1;
+        part = rest.substr(0, end);
+        rest.remove_prefix(end);
+        return true;
+    }
+
+private:
+    std::string_view rest;
+    std::size_t partBytes;
+};
+
+// The colour pass over a text in memory reads it in windows of this size and gives each back
+// once read, so that a mapped file is not held whole.
+constexpr std::size_t PassWindow = std::size_t{1} << 20;
+
+// The colours of a text that starts in `start`, collected by the pass that interprets its
+// sequences from the chunks of whole lines (or the last line) that `next` gives; the palette
+// table once they need more entries than a table holds.
+template <typename NextChunk>
+RtfColourTable interpretedColours(const ElementStyle& start,
+                                  const std::optional<DefaultColours>& themed, NextChunk next) {
+    RtfColourTable table(themed);
+    // Only the escape sequences matter: the collector passes over the text to the next ESC.
+    Scanner<ColourCollector> scanner(start, ScanOptions(), table);
+    std::string_view chunk;
+    while (!scanner.output().overflowed() && next(chunk)) {
+        scanner.scan(chunk);
+    }
+    return scanner.output().overflowed() ? RtfColourTable::withPalette(themed) : table;
+}
+
 }  // namespace
 
 RtfGenerator::RtfGenerator() : CodeGenerator(RTF), pageSizeName("a4") {
@@ -332,10 +380,13 @@ bool RtfGenerator::writesUnicode() const {
     return StringTools::lowerCase(encodingName) == "utf-8";
 }
 
-RtfColourTable RtfGenerator::collectColours(std::istream& in) const {
+std::optional<DefaultColours> RtfGenerator::tableTheme() const {
     // The light theme's default colours are the reader's own.
-    const std::optional<DefaultColours> themed =
-        getTheme() == Theme::Dark ? std::optional<DefaultColours>(defaultColours) : std::nullopt;
+    return getTheme() == Theme::Dark ? std::optional<DefaultColours>(defaultColours) : std::nullopt;
+}
+
+RtfColourTable RtfGenerator::collectColours(std::istream& in) const {
+    const std::optional<DefaultColours> themed = tableTheme();
     if (plainOutput) {
         return RtfColourTable(themed);
     }
@@ -352,36 +403,51 @@ RtfColourTable RtfGenerator::collectColours(std::istream& in) const {
             return basic;
         }
     }
-    // Only the escape sequences matter: the collector passes over the text to the next ESC.
-    RtfColourTable table(themed);
-    bool overflowed = false;
-    {
-        LineReader reader(in);
-        Scanner<ColourCollector> scanner(currentStyle, ScanOptions(), table);
-        std::string_view line;
-        while (!scanner.output().overflowed()) {
-            const std::string_view block = reader.takeCompleteLines();
-            if (!block.empty()) {
-                scanner.scan(block);
-            } else if (reader.next(line)) {
-                scanner.scan(line);
-            } else {
-                break;
-            }
-        }
-        overflowed = scanner.output().overflowed();
-    }
+    LineReader reader(in);
+    const RtfColourTable table =
+        interpretedColours(currentStyle, themed, [&reader](std::string_view& chunk) {
+            chunk = reader.takeCompleteLines();
+            return !chunk.empty() || reader.next(chunk);
+        });
     in.clear();
     in.seekg(start);
-    return overflowed ? RtfColourTable::withPalette(themed) : table;
+    return table;
+}
+
+RtfColourTable RtfGenerator::collectColours(std::string_view text, unsigned threads,
+                                            const TextRelease& release) const {
+    const std::optional<DefaultColours> themed = tableTheme();
+    if (plainOutput) {
+        return RtfColourTable(themed);
+    }
+    if (currentStyle.isReset()) {
+        RtfColourTable basic(themed);
+        if (walkBasicColours(text, threads, release, basic)) {
+            return basic;
+        }
+    }
+    LineParts windows(text, PassWindow);
+    std::string_view window;
+    return interpretedColours(currentStyle, themed, [&](std::string_view& chunk) {
+        if (release && !window.empty()) {
+            release(window);
+        }
+        const bool more = windows.next(window);
+        chunk = window;
+        return more;
+    });
 }
 
 bool RtfGenerator::walkBasicColours(std::istream& in, RtfColourTable& table) {
+    if (!BasicColourWalk::suits(table)) {
+        return false;
+    }
     LineReader reader(in);
-    BasicColourWalk walk(table);
+    BasicColourWalk walk;
     for (;;) {
         std::string_view block = reader.takeCompleteLines();
         if (block.empty() && !reader.next(block)) {
+            BasicColourWalk::addTo(table, walk.newPairs());
             return true;
         }
         if (!walk.walk(block)) {
@@ -390,8 +456,69 @@ bool RtfGenerator::walkBasicColours(std::istream& in, RtfColourTable& table) {
     }
 }
 
+bool RtfGenerator::walkBasicColours(std::string_view text, unsigned threads,
+                                    const TextRelease& release, RtfColourTable& table) {
+    if (!BasicColourWalk::suits(table)) {
+        return false;
+    }
+    std::vector<std::string_view> parts;
+    {
+        const std::size_t count = std::max(threads, 1U);
+        LineParts cut(text, std::max<std::size_t>((text.size() + count - 1) / count, 1));
+        for (std::string_view part; cut.next(part);) {
+            parts.push_back(part);
+        }
+    }
+    std::vector<BasicColourWalk> walks(parts.size());
+    // Once one part cannot be followed the table comes from the interpreting pass: the others
+    // stop at their next window.
+    std::atomic<bool> stopped{false};
+    std::mutex releasing;
+    const auto walkPart = [&](std::size_t k) {
+        LineParts windows(parts[k], PassWindow);
+        for (std::string_view window;
+             !stopped.load(std::memory_order_relaxed) && windows.next(window);) {
+            if (!walks[k].walk(window)) {
+                stopped = true;
+                return;
+            }
+            if (release) {
+                // Each window's bytes are this thread's alone: the others read none of them.
+                const std::lock_guard<std::mutex> lock(releasing);
+                release(window);
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(parts.size());
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        helpers.emplace_back(walkPart, k);
+    }
+    if (!parts.empty()) {
+        walkPart(0);
+    }
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (stopped) {
+        return false;
+    }
+    std::vector<BrightPair> pairs;
+    for (const BasicColourWalk& walk : walks) {
+        pairs.insert(pairs.end(), walk.newPairs().begin(), walk.newPairs().end());
+    }
+    BasicColourWalk::addTo(table, pairs);
+    return true;
+}
+
 void RtfGenerator::readWholeInput(std::istream& in) {
     colours = collectColours(in);
+    coloursKnown = true;
+}
+
+void RtfGenerator::readWholeText(std::string_view text, unsigned threads,
+                                 const TextRelease& release) {
+    colours = collectColours(text, threads, release);
     coloursKnown = true;
 }
 

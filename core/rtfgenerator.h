@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "codegenerator.h"
 #include "rtfcolourtable.h"
@@ -34,6 +36,9 @@ public:
     ~RtfGenerator() override;
     // The colour table of the whole input, for its parts.
     void readWholeInput(std::istream& in) override;
+    // The basic colour walk on the threads, each over a part of `text` cut at a line feed.
+    void readWholeText(std::string_view text, unsigned threads,
+                       const TextRelease& release) override;
     void preparePart(CodeGenerator& part) const override;
 
     // With the encoding "utf-8", bytes from 128 up come back unchanged: printBody() decodes them.
@@ -70,10 +75,18 @@ private:
     // read twice (a string, a regular file), else the palette table. The input is left where it
     // was.
     RtfColourTable collectColours(std::istream& in) const;
+    // The same for a text in memory, each part of it given to `release` once read.
+    RtfColourTable collectColours(std::string_view text, unsigned threads,
+                                  const TextRelease& release) const;
+    // The theme's default colours for the table, none for the light theme.
+    std::optional<DefaultColours> tableTheme() const;
     // collectColours() by a BasicColourWalk, for an input that starts in a reset style: false
     // when it meets a sequence the walk cannot follow, which leaves the table incomplete. Reads
     // the input up to there.
     static bool walkBasicColours(std::istream& in, RtfColourTable& table);
+    // The same on `threads` threads, each walking a part of `text` cut at a line feed.
+    static bool walkBasicColours(std::string_view text, unsigned threads,
+                                 const TextRelease& release, RtfColourTable& table);
     // True with the encoding "utf-8" (any letter case): characters above U+007F are then
     // written as Unicode escapes.
     bool writesUnicode() const;

@@ -140,6 +140,11 @@ TEST(ParallelConversion, RunsAndSequencesAcrossSplitPoints) {
         {"UTF-8 and bytes that are not", "\x1b[31m\xc3\xa9t\xc3\n\xa9\xe2\x9c\x93\n\x1b[0m\xff\n"},
         {"24-bit colours first met in later blocks, and again",
          "\x1b[38;2;1;2;3ma\n\x1b[48;2;4;5;6mb\n\x1b[0m\x1b[38;2;7;8;9mc\n\x1b[38;2;1;2;3md\n"},
+        {"bright colours first met in later blocks, in another order in each",
+         "\x1b[92mg\n\x1b[91;103mr\n\x1b[0mx\n\x1b[101mbg\n\x1b[92;101mg\n\x1b[95mm\n"
+         "\x1b[93mm\n\x1b[91m\x1b[1mb\n"},
+        {"a sequence RTF's colour walk cannot follow in the last block only",
+         "\x1b[91mr\nplain\n\x1b[0mx\n\x1b[94mb\n\x1b[0my\n\x1b[2;95mfaint\x1b[1mb\n"},
         {"a hyperlink open across lines",
          "\x1b]8;;https://example.org/\x1b\\link\nstill link\n\x1b]8;;\x1b\\ plain\n\x1b[1mb\n"},
         {"a link and a run open across lines, reset inside the link",

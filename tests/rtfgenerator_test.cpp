@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "differentialcorpus.h"
@@ -235,76 +237,99 @@ std::string interpretedTable(const std::string& text,
     return table.text();
 }
 
-std::string walkedTable(const std::string& text,
-                        std::optional<DefaultColours> theme = std::nullopt) {
+// The walk over `text` cut at the line starts `cuts` (in order), each part by a walk of its own
+// and their pairs given to the table in part order.
+std::string walkedTable(const std::string& text, std::optional<DefaultColours> theme = std::nullopt,
+                        const std::vector<std::size_t>& cuts = {}) {
     RtfColourTable table(theme);
-    BasicColourWalk walk(table);
-    return walk.walk(text) ? table.text() : std::string();
+    if (!BasicColourWalk::suits(table)) {
+        return std::string();
+    }
+    std::vector<BrightPair> pairs;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k <= cuts.size(); ++k) {
+        const std::size_t to = k < cuts.size() ? cuts[k] : text.size();
+        BasicColourWalk walk;
+        if (!walk.walk(std::string_view(text).substr(from, to - from))) {
+            return std::string();
+        }
+        pairs.insert(pairs.end(), walk.newPairs().begin(), walk.newPairs().end());
+        from = to;
+    }
+    BasicColourWalk::addTo(table, pairs);
+    return table.text();
 }
 
+// Random lines of the basic and bright colours with the readings the walk must follow: the last
+// code of a colour wins, a reset ends both, leading zeros, empty fields, the empty list, a
+// trailing empty field repeating the code before it, codes it may pass over unread; and
+// sequences that are not SGR, one inside a control string.
+std::string randomWalkableText(std::mt19937& engine, unsigned sequences) {
+    static const std::vector<std::string> codes = {"0",
+                                                   "",
+                                                   "1",
+                                                   "31",
+                                                   "01;31",
+                                                   "90",
+                                                   "91;100",
+                                                   "100;0",
+                                                   "97;41",
+                                                   "39",
+                                                   "49",
+                                                   "1;;92",
+                                                   "92;",
+                                                   "95;31",
+                                                   "31;95",
+                                                   "107;49",
+                                                   "0;93",
+                                                   "093",
+                                                   "000000000000094",
+                                                   "1;4;103",
+                                                   "36",
+                                                   "102;30",
+                                                   "22",
+                                                   "27",
+                                                   "9",
+                                                   "29",
+                                                   "8",
+                                                   "28",
+                                                   "10",
+                                                   "11",
+                                                   "21",
+                                                   "53",
+                                                   "96;0;",
+                                                   ";",
+                                                   "99",
+                                                   "348",
+                                                   "32",
+                                                   "37;47",
+                                                   "42",
+                                                   "3",
+                                                   "13",
+                                                   "106;39",
+                                                   "0;;;"};
+    std::string input;
+    for (unsigned k = sequences; k > 0; --k) {
+        input += Esc + "[" + codes[engine() % codes.size()] + "m";
+        input += engine() % 3 == 0 ? "90;100" : "x";
+        if (engine() % 5 == 0) {
+            input += engine() % 2 ? "\x1b[K" : "\x1b]0;\x1b[91m\x1b\\";
+        }
+        if (engine() % 4 == 0) {
+            input += std::string(engine() % 20, ' ') + "\n";
+        }
+    }
+    return input;
+}
+
+const std::optional<DefaultColours> Themes[] = {std::nullopt, palette::darkDefaults()};
+
 TEST(RtfColourWalk, GivesTheTableOfThePassThatInterprets) {
-    // Sequences of the basic and bright colours with the readings the walk must follow: the last
-    // code of a colour wins, a reset ends both, leading zeros, empty fields, the empty list,
-    // a trailing empty field repeating the code before it, codes it may pass over unread.
-    const std::vector<std::string> codes = {"0",
-                                            "",
-                                            "1",
-                                            "31",
-                                            "01;31",
-                                            "90",
-                                            "91;100",
-                                            "100;0",
-                                            "97;41",
-                                            "39",
-                                            "49",
-                                            "1;;92",
-                                            "92;",
-                                            "95;31",
-                                            "31;95",
-                                            "107;49",
-                                            "0;93",
-                                            "093",
-                                            "000000000000094",
-                                            "1;4;103",
-                                            "36",
-                                            "102;30",
-                                            "22",
-                                            "27",
-                                            "9",
-                                            "29",
-                                            "8",
-                                            "28",
-                                            "10",
-                                            "11",
-                                            "21",
-                                            "53",
-                                            "96;0;",
-                                            ";",
-                                            "99",
-                                            "348",
-                                            "32",
-                                            "37;47",
-                                            "42",
-                                            "3",
-                                            "13",
-                                            "106;39",
-                                            "0;;;"};
     // Many short texts, so that the order of first use is put to the test.
     std::mt19937 engine(20261223);
     for (int round = 0; round < 2000; ++round) {
-        std::string input;
-        for (unsigned k = 1 + engine() % 8; k > 0; --k) {
-            input += Esc + "[" + codes[engine() % codes.size()] + "m";
-            input += engine() % 3 == 0 ? "90;100" : "x";
-            if (engine() % 5 == 0) {
-                input += engine() % 2 ? "\x1b[K" : "\x1b]0;\x1b[91m\x1b\\";
-            }
-            if (engine() % 4 == 0) {
-                input += std::string(engine() % 20, ' ') + "\n";
-            }
-        }
-        for (const auto& theme : {std::optional<DefaultColours>(),
-                                  std::optional<DefaultColours>(palette::darkDefaults())}) {
+        const std::string input = randomWalkableText(engine, 1 + engine() % 8);
+        for (const auto& theme : Themes) {
             const std::string walked = walkedTable(input, theme);
             ASSERT_FALSE(walked.empty()) << input;
             ASSERT_EQ(walked, interpretedTable(input, theme)) << input;
@@ -315,6 +340,33 @@ TEST(RtfColourWalk, GivesTheTableOfThePassThatInterprets) {
         const std::string table = walkedTable(each.text);
         if (!table.empty()) {
             EXPECT_EQ(table, interpretedTable(each.text)) << each.name;
+        }
+    }
+}
+
+TEST(RtfColourWalk, PartsCutAtLineStartsGiveTheTableOfTheWhole) {
+    // A bright colour new to a later part but met in an earlier one, or new to both: the parts'
+    // pairs must merge into the order of the whole text.
+    std::mt19937 engine(20261224);
+    for (int round = 0; round < 500; ++round) {
+        const std::string input = randomWalkableText(engine, 8 + engine() % 40);
+        std::vector<std::size_t> lineStarts;
+        for (std::size_t feed = input.find('\n');
+             feed != std::string::npos && feed + 1 < input.size();
+             feed = input.find('\n', feed + 1)) {
+            lineStarts.push_back(feed + 1);
+        }
+        for (const auto& theme : Themes) {
+            const std::string whole = walkedTable(input, theme);
+            ASSERT_EQ(whole, interpretedTable(input, theme)) << input;
+            ASSERT_EQ(walkedTable(input, theme, lineStarts), whole) << "every line a part";
+            for (int cutting = 0; cutting < 8; ++cutting) {
+                std::vector<std::size_t> cuts;
+                std::sample(lineStarts.begin(), lineStarts.end(), std::back_inserter(cuts),
+                            1 + engine() % 7, engine);
+                ASSERT_EQ(walkedTable(input, theme, cuts), whole)
+                    << testing::PrintToString(input) << " cut at " << testing::PrintToString(cuts);
+            }
         }
     }
 }

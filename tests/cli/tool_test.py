@@ -276,6 +276,26 @@ class Threads(TemporaryFolder):
                 self.assertEqual(default.stdout, one.stdout)
                 self.assertEqual(from_stdin.stdout, one.stdout)
 
+    def test_rtf_of_a_log_in_basic_and_bright_colours_gives_the_bytes_of_one_thread(self):
+        # The colour table from the walk of parts of the mapped file on the threads: bright
+        # colours first met in later parts, in an order no part shows alone.
+        brights = [b"\x1b[9%dm" % k for k in range(8)] + [b"\x1b[10%dm" % k for k in range(8)]
+        line = b"09:26:53.589 \x1b[32mPASS\x1b[0m \x1b[1;34m12 tests\x1b[m in 3.2 s\n"
+        lines = (16 << 20) // len(line) + 1
+        body = [line] * lines
+        for k, bright in enumerate(reversed(brights)):
+            body[(k + 1) * lines // (len(brights) + 1)] = bright + b"bright\x1b[0m\n"
+        big = self.write("bright.log", b"".join(body))
+        one = run("-f", "rtf", "-j", "1", big)
+        self.assertEqual(one.returncode, 0, one.stderr)
+        # The document's own colours, not the palette's 256.
+        self.assertLess(one.stdout[: one.stdout.index(b"}\n")].count(b";"), 40)
+        for jobs in ("-j8", "-j3"):
+            with self.subTest(jobs=jobs):
+                threaded = run("-f", "rtf", jobs, big)
+                self.assertEqual(threaded.returncode, 0, threaded.stderr)
+                self.assertEqual(threaded.stdout, one.stdout)
+
     def test_standard_input_is_read_from_its_offset_and_left_at_the_end(self):
         big = self.big_log()
         with open(big, "rb") as source:
