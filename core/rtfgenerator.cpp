@@ -404,7 +404,7 @@ RtfColourTable RtfGenerator::collectColours(std::istream& in) const {
         }
     }
     LineReader reader(in);
-    const RtfColourTable table =
+    RtfColourTable table =
         interpretedColours(currentStyle, themed, [&reader](std::string_view& chunk) {
             chunk = reader.takeCompleteLines();
             return !chunk.empty() || reader.next(chunk);

@@ -264,7 +264,8 @@ std::string walkedTable(const std::string& text, std::optional<DefaultColours> t
 // code of a colour wins, a reset ends both, leading zeros, empty fields, the empty list, a
 // trailing empty field repeating the code before it, codes it may pass over unread; and
 // sequences that are not SGR, one inside a control string.
-std::string randomWalkableText(std::mt19937& engine, unsigned sequences) {
+std::string randomWalkableText(std::mt19937::result_type seed, unsigned sequences) {
+    std::mt19937 engine(seed);
     static const std::vector<std::string> codes = {"0",
                                                    "",
                                                    "1",
@@ -326,9 +327,8 @@ const std::optional<DefaultColours> Themes[] = {std::nullopt, palette::darkDefau
 
 TEST(RtfColourWalk, GivesTheTableOfThePassThatInterprets) {
     // Many short texts, so that the order of first use is put to the test.
-    std::mt19937 engine(20261223);
-    for (int round = 0; round < 2000; ++round) {
-        const std::string input = randomWalkableText(engine, 1 + engine() % 8);
+    for (unsigned round = 0; round < 2000; ++round) {
+        const std::string input = randomWalkableText(20261223 + round, 1 + round % 8);
         for (const auto& theme : Themes) {
             const std::string walked = walkedTable(input, theme);
             ASSERT_FALSE(walked.empty()) << input;
@@ -348,8 +348,8 @@ TEST(RtfColourWalk, PartsCutAtLineStartsGiveTheTableOfTheWhole) {
     // A bright colour new to a later part but met in an earlier one, or new to both: the parts'
     // pairs must merge into the order of the whole text.
     std::mt19937 engine(20261224);
-    for (int round = 0; round < 500; ++round) {
-        const std::string input = randomWalkableText(engine, 8 + engine() % 40);
+    for (unsigned round = 0; round < 500; ++round) {
+        const std::string input = randomWalkableText(round, 8 + round % 40);
         std::vector<std::size_t> lineStarts;
         for (std::size_t feed = input.find('\n');
              feed != std::string::npos && feed + 1 < input.size();
