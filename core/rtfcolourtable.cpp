@@ -84,6 +84,18 @@ bool RtfColourTable::add(const ElementStyle& style) {
     return true;
 }
 
+bool RtfColourTable::extend(const RtfColourTable& later) {
+    // A colour first met in `later` is first met there in the whole text too, and the colours
+    // of `later` stand in the order it met them: its entries in order give the order of the
+    // whole text.
+    for (const StyleColour& colour : later.entries) {
+        if (entryOf(colour) == Missing) {
+            append(colour);
+        }
+    }
+    return entries.size() + 1 <= MaxEntries;
+}
+
 int RtfColourTable::foreground(const ElementStyle& style) const {
     int entry = Missing;
     if (themeColours) {

@@ -42,6 +42,11 @@ public:
     // MaxEntries, and the table is left as it was before.
     bool add(const ElementStyle& style);
 
+    // Adds the colours of `later` that the table lacks, in their order: `later` is the table of
+    // the text after this table's, collected alike from the same start. False once it would
+    // need more than MaxEntries; the table is then incomplete.
+    bool extend(const RtfColourTable& later);
+
     // background() for the default background: no \chcbpat.
     static constexpr int NoBackground = -1;
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include "attributemarkup.h"
 #include "hyperlink.h"
 #include "linereader.h"
+#include "runscanner.h"
 #include "scanner.h"
 #include "stringtools.h"
 
@@ -322,6 +324,71 @@ RtfColourTable interpretedColours(const ElementStyle& start,
     return scanner.output().overflowed() ? RtfColourTable::withPalette(themed) : table;
 }
 
+// The consecutive parts of `text` for `count` threads, each cut after a line feed.
+std::vector<std::string_view> threadParts(std::string_view text, unsigned count) {
+    const std::size_t parts = std::max(count, 1U);
+    LineParts cut(text, std::max<std::size_t>((text.size() + parts - 1) / parts, 1));
+    std::vector<std::string_view> all;
+    for (std::string_view part; cut.next(part);) {
+        all.push_back(part);
+    }
+    return all;
+}
+
+// Runs work(k) for every k below `count`, each on a thread of its own (the first on this one).
+template <typename Work>
+void onThreads(std::size_t count, const Work& work) {
+    std::vector<std::thread> helpers;
+    helpers.reserve(count);
+    for (std::size_t k = 1; k < count; ++k) {
+        helpers.emplace_back(work, k);
+    }
+    if (count != 0) {
+        work(0);
+    }
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+}
+
+// A pass's release of the windows it has read, called by its threads one at a time. Each
+// window's bytes are read by one thread alone.
+class SharedRelease {
+public:
+    explicit SharedRelease(const TextRelease& afterReading) : release(afterReading) {}
+
+    void operator()(std::string_view window) {
+        if (release) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            release(window);
+        }
+    }
+
+private:
+    const TextRelease& release;
+    std::mutex mutex;
+};
+
+// The first line of `part` that holds ESC[m or ESC[0m, which lead to the same style from every
+// style (ECMA-48 8.3.117): the style at the line's end depends on that line alone. Every ESC
+// begins a sequence for the scanner, also one that cuts a control string short, so those bytes
+// always are one.
+std::optional<std::string_view> firstResetLine(std::string_view part) {
+    for (std::size_t escape = part.find("\x1b["); escape != std::string_view::npos;
+         escape = part.find("\x1b[", escape + 2)) {
+        const std::string_view rest = part.substr(escape + 2);
+        if (rest.compare(0, 1, "m") != 0 && rest.compare(0, 2, "0m") != 0) {
+            continue;
+        }
+        const std::size_t feed = part.rfind('\n', escape);
+        const std::size_t lineStart = feed == std::string_view::npos ? 0 : feed + 1;
+        const std::size_t lineFeed = part.find('\n', escape);
+        const std::size_t end = lineFeed == std::string_view::npos ? part.size() : lineFeed + 1;
+        return part.substr(lineStart, end - lineStart);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 RtfGenerator::RtfGenerator() : CodeGenerator(RTF), pageSizeName("a4") {
@@ -426,16 +493,69 @@ RtfColourTable RtfGenerator::collectColours(std::string_view text, unsigned thre
             return basic;
         }
     }
-    LineParts windows(text, PassWindow);
-    std::string_view window;
-    return interpretedColours(currentStyle, themed, [&](std::string_view& chunk) {
-        if (release && !window.empty()) {
-            release(window);
+    return interpretColours(text, threads, release, currentStyle, themed);
+}
+
+RtfColourTable RtfGenerator::interpretColours(std::string_view text, unsigned threads,
+                                              const TextRelease& release, const ElementStyle& start,
+                                              const std::optional<DefaultColours>& themed) {
+    // Each thread reads from where the style is known, the text's start or the end of the
+    // first line of its part with a reset, on to that line of a later part; a thread whose part
+    // has none leaves it to the threads before. Each finds its line before reading, so that the
+    // one before seldom waits for it.
+    const std::vector<std::string_view> parts = threadParts(text, threads);
+    // Where each part's first line with a reset ends, for the thread before.
+    std::vector<std::promise<std::optional<std::size_t>>> found(parts.size());
+    std::vector<std::shared_future<std::optional<std::size_t>>> resets;
+    resets.reserve(parts.size());
+    for (std::promise<std::optional<std::size_t>>& promise : found) {
+        resets.push_back(promise.get_future().share());
+    }
+    std::vector<RtfColourTable> tables(parts.size(), RtfColourTable(themed));
+    std::atomic<bool> overflowed{false};
+    SharedRelease releasing(release);
+    onThreads(parts.size(), [&](std::size_t k) {
+        std::size_t from = 0;
+        ElementStyle style = start;
+        if (k != 0) {
+            const std::optional<std::string_view> line = firstResetLine(parts[k]);
+            if (line) {
+                from = static_cast<std::size_t>(line->data() - parts[k].data()) + line->size();
+                found[k].set_value(from);
+            } else {
+                found[k].set_value(std::nullopt);
+                return;
+            }
+            style = styleAfter(*line, ElementStyle::initial());
         }
-        const bool more = windows.next(window);
-        chunk = window;
-        return more;
+        Scanner<ColourCollector> scanner(style, ScanOptions(), tables[k]);
+        const auto read = [&](std::string_view lines) {
+            LineParts windows(lines, PassWindow);
+            for (std::string_view window;
+                 !overflowed.load(std::memory_order_relaxed) && windows.next(window);) {
+                scanner.scan(window);
+                if (scanner.output().overflowed()) {
+                    overflowed = true;
+                    return;
+                }
+                releasing(window);
+            }
+        };
+        read(parts[k].substr(from));
+        for (std::size_t next = k + 1; next < parts.size(); ++next) {
+            const std::optional<std::size_t>& reset = resets[next].get();
+            read(parts[next].substr(0, reset.value_or(std::string_view::npos)));
+            if (reset) {
+                return;
+            }
+        }
     });
+    // Every colour of a thread's table is one of the whole text: one that overflows, overflows it.
+    RtfColourTable& whole = tables.front();
+    for (std::size_t k = 1; k < tables.size() && !overflowed; ++k) {
+        overflowed = !whole.extend(tables[k]);
+    }
+    return overflowed ? RtfColourTable::withPalette(themed) : whole;
 }
 
 bool RtfGenerator::walkBasicColours(std::istream& in, RtfColourTable& table) {
@@ -461,20 +581,13 @@ bool RtfGenerator::walkBasicColours(std::string_view text, unsigned threads,
     if (!BasicColourWalk::suits(table)) {
         return false;
     }
-    std::vector<std::string_view> parts;
-    {
-        const std::size_t count = std::max(threads, 1U);
-        LineParts cut(text, std::max<std::size_t>((text.size() + count - 1) / count, 1));
-        for (std::string_view part; cut.next(part);) {
-            parts.push_back(part);
-        }
-    }
+    const std::vector<std::string_view> parts = threadParts(text, threads);
     std::vector<BasicColourWalk> walks(parts.size());
     // Once one part cannot be followed the table comes from the interpreting pass: the others
     // stop at their next window.
     std::atomic<bool> stopped{false};
-    std::mutex releasing;
-    const auto walkPart = [&](std::size_t k) {
+    SharedRelease releasing(release);
+    onThreads(parts.size(), [&](std::size_t k) {
         LineParts windows(parts[k], PassWindow);
         for (std::string_view window;
              !stopped.load(std::memory_order_relaxed) && windows.next(window);) {
@@ -482,24 +595,9 @@ bool RtfGenerator::walkBasicColours(std::string_view text, unsigned threads,
                 stopped = true;
                 return;
             }
-            if (release) {
-                // Each window's bytes are this thread's alone: the others read none of them.
-                const std::lock_guard<std::mutex> lock(releasing);
-                release(window);
-            }
+            releasing(window);
         }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(parts.size());
-    for (std::size_t k = 1; k < parts.size(); ++k) {
-        helpers.emplace_back(walkPart, k);
-    }
-    if (!parts.empty()) {
-        walkPart(0);
-    }
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    });
     if (stopped) {
         return false;
     }

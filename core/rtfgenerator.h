@@ -36,7 +36,7 @@ public:
     ~RtfGenerator() override;
     // The colour table of the whole input, for its parts.
     void readWholeInput(std::istream& in) override;
-    // The basic colour walk on the threads, each over a part of `text` cut at a line feed.
+    // The colour pass on the threads, each over a part of `text` cut at a line feed.
     void readWholeText(std::string_view text, unsigned threads,
                        const TextRelease& release) override;
     void preparePart(CodeGenerator& part) const override;
@@ -80,6 +80,11 @@ private:
                                   const TextRelease& release) const;
     // The theme's default colours for the table, none for the light theme.
     std::optional<DefaultColours> tableTheme() const;
+    // The table of `text`, which starts in `start`, by the pass that interprets its sequences,
+    // on `threads` threads.
+    static RtfColourTable interpretColours(std::string_view text, unsigned threads,
+                                           const TextRelease& release, const ElementStyle& start,
+                                           const std::optional<DefaultColours>& themed);
     // collectColours() by a BasicColourWalk, for an input that starts in a reset style: false
     // when it meets a sequence the walk cannot follow, which leaves the table incomplete. Reads
     // the input up to there.

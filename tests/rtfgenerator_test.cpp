@@ -17,6 +17,7 @@
 #include "differentialcorpus.h"
 #include "memoryinput.h"
 #include "palette.h"
+#include "parallelconversion.h"
 #include "rtfcolourtable.h"
 #include "scanner.h"
 #include "testfiles.h"
@@ -224,6 +225,89 @@ TEST(RtfGenerator, MoreColoursThanATableHoldsTakeThePaletteTable) {
     EXPECT_EQ(std::count(many.added.begin(), many.added.end(), ';'), 256);
     // (0, 0, 7) is nearest to the palette's black, which the basic black stands for.
     EXPECT_EQ(many.body.substr(0, 9), "{\\cf1{x}}");
+}
+
+// The document when the colour pass runs on `threads` threads over the text in memory, each on
+// a part of it, and the body is one block.
+std::string withColoursOnThreads(const std::string& text, unsigned threads, Theme theme) {
+    const GeneratorMaker make = [theme]() {
+        auto rtf = std::make_unique<RtfGenerator>();
+        rtf->setTheme(theme);
+        return rtf;
+    };
+    std::ostringstream out;
+    EXPECT_EQ(convertInParallel(make, std::string_view(text), out, threads, text.size() + 1),
+              CONVERSION_OK);
+    return out.str();
+}
+
+std::string withColoursOnOneThread(const std::string& text, Theme theme) {
+    RtfGenerator generator;
+    generator.setTheme(theme);
+    return generator.generateString(text);
+}
+
+TEST(RtfGenerator, TheColourPassOnThreadsGivesTheTableOfOnePass) {
+    // Lines of colours the basic walk cannot follow, from a pool small enough to repeat, with
+    // runs open across lines (a part's style comes from the line of its first reset on), codes
+    // led by a 0 that are no reset, resets that cut a control string short, and in every
+    // fourth text no reset after the first line, so that a thread reads on through the parts
+    // after its own.
+    const std::vector<std::string> codes = {"0",
+                                            "",
+                                            "01;4",
+                                            "1",
+                                            "31",
+                                            "7",
+                                            "2;33",
+                                            "27",
+                                            "22",
+                                            "95;104",
+                                            "39;49",
+                                            "38;5;17",
+                                            "48;5;208",
+                                            "38;5;9",
+                                            "38;2;1;2;3",
+                                            "48;2;250;0;7",
+                                            "38;2;9;8;7;48;5;100",
+                                            "0;38;5;120"};
+    for (unsigned round = 0; round < 300; ++round) {
+        std::mt19937 engine(round);
+        std::string input;
+        for (unsigned line = 8 + engine() % 40; line > 0; --line) {
+            const std::size_t first = round % 4 == 0 && !input.empty() ? 2 : 0;
+            for (unsigned k = 1 + engine() % 4; k > 0; --k) {
+                input += Esc + "[" + codes[first + engine() % (codes.size() - first)] + "mx";
+            }
+            if (first == 0 && engine() % 6 == 0) {
+                input += "\x1b]0;\x1b[0m\x07";
+            }
+            input += engine() % 5 == 0 ? "\x1b[38;2;" + std::to_string(round) + ";0;1m\n" : "\n";
+        }
+        for (const Theme theme : {Theme::Light, Theme::Dark}) {
+            const std::string expected = withColoursOnOneThread(input, theme);
+            for (const unsigned threads : {2U, 3U, 5U, 8U}) {
+                ASSERT_EQ(withColoursOnThreads(input, threads, theme), expected)
+                    << testing::PrintToString(input) << " on " << threads << " threads";
+            }
+        }
+    }
+}
+
+TEST(RtfGenerator, ColoursOfPartsThatFitAloneButNotTogetherTakeThePaletteTable) {
+    // Each line a reset and a new colour, so that every part is read on its own: 4,087 of the
+    // document's colours fit the table, 4,088 do not, though each part's share would.
+    for (const int count : {4087, 4088}) {
+        std::string input;
+        for (int k = 0; k < count; ++k) {
+            input += "\x1b[0m\x1b[38;2;";
+            input += std::to_string(k / 256) + ";" + std::to_string(k % 256) + ";7mx\n";
+        }
+        const std::string expected = withColoursOnOneThread(input, Theme::Light);
+        const Colours got = coloursOf(expected);
+        EXPECT_EQ(std::count(got.added.begin(), got.added.end(), ';'), count == 4087 ? 4087 : 256);
+        EXPECT_EQ(withColoursOnThreads(input, 8, Theme::Light), expected) << count;
+    }
 }
 
 // The colour table of the pass that interprets every sequence, and of the walk that reads only
