@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <future>
+#include <exception>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -324,7 +324,8 @@ RtfColourTable interpretedColours(const ElementStyle& start,
     return scanner.output().overflowed() ? RtfColourTable::withPalette(themed) : table;
 }
 
-// The consecutive parts of `text` for `count` threads, each cut after a line feed.
+// The consecutive parts of `text` for `count` threads, each cut after a line feed; one part,
+// empty, for an empty text.
 std::vector<std::string_view> threadParts(std::string_view text, unsigned count) {
     const std::size_t parts = std::max(count, 1U);
     LineParts cut(text, std::max<std::size_t>((text.size() + parts - 1) / parts, 1));
@@ -332,22 +333,49 @@ std::vector<std::string_view> threadParts(std::string_view text, unsigned count)
     for (std::string_view part; cut.next(part);) {
         all.push_back(part);
     }
+    if (all.empty()) {
+        all.push_back(text);
+    }
     return all;
 }
 
 // Runs work(k) for every k below `count`, each on a thread of its own (the first on this one).
+// What a thread throws (memory, a thread that cannot start) is thrown here once every thread has
+// ended: escaping its thread, it would end the process.
 template <typename Work>
 void onThreads(std::size_t count, const Work& work) {
+    std::mutex mutex;
+    std::exception_ptr failure;
+    const auto keep = [&mutex, &failure]() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!failure) {
+            failure = std::current_exception();
+        }
+    };
+    const auto guarded = [&work, &keep](std::size_t k) {
+        try {
+            work(k);
+        } catch (...) {
+            keep();
+        }
+    };
     std::vector<std::thread> helpers;
-    helpers.reserve(count);
-    for (std::size_t k = 1; k < count; ++k) {
-        helpers.emplace_back(work, k);
+    try {
+        helpers.reserve(count);
+        for (std::size_t k = 1; k < count; ++k) {
+            helpers.emplace_back(guarded, k);
+        }
+    } catch (...) {
+        keep();
     }
     if (count != 0) {
-        work(0);
+        guarded(0);
     }
     for (std::thread& helper : helpers) {
         helper.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 
@@ -501,33 +529,32 @@ RtfColourTable RtfGenerator::interpretColours(std::string_view text, unsigned th
                                               const std::optional<DefaultColours>& themed) {
     // Each thread reads from where the style is known, the text's start or the end of the
     // first line of its part with a reset, on to that line of a later part; a thread whose part
-    // has none leaves it to the threads before. Each finds its line before reading, so that the
-    // one before seldom waits for it.
+    // has none leaves it to the threads before. The lines are found before the threads start,
+    // most of them a few lines into their part.
     const std::vector<std::string_view> parts = threadParts(text, threads);
-    // Where each part's first line with a reset ends, for the thread before.
-    std::vector<std::promise<std::optional<std::size_t>>> found(parts.size());
-    std::vector<std::shared_future<std::optional<std::size_t>>> resets;
-    resets.reserve(parts.size());
-    for (std::promise<std::optional<std::size_t>>& promise : found) {
-        resets.push_back(promise.get_future().share());
+    std::vector<std::optional<std::string_view>> resetLines(parts.size());
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        resetLines[k] = firstResetLine(parts[k]);
     }
+    // The part after its first line with a reset, and the part before it.
+    const auto afterReset = [&parts, &resetLines](std::size_t k) {
+        const std::string_view line = *resetLines[k];
+        return parts[k].substr(static_cast<std::size_t>(line.data() - parts[k].data()) +
+                               line.size());
+    };
+    const auto beforeReset = [&parts, &resetLines, &afterReset](std::size_t k) {
+        return resetLines[k] ? parts[k].substr(0, parts[k].size() - afterReset(k).size())
+                             : parts[k];
+    };
     std::vector<RtfColourTable> tables(parts.size(), RtfColourTable(themed));
     std::atomic<bool> overflowed{false};
     SharedRelease releasing(release);
     onThreads(parts.size(), [&](std::size_t k) {
-        std::size_t from = 0;
-        ElementStyle style = start;
-        if (k != 0) {
-            const std::optional<std::string_view> line = firstResetLine(parts[k]);
-            if (line) {
-                from = static_cast<std::size_t>(line->data() - parts[k].data()) + line->size();
-                found[k].set_value(from);
-            } else {
-                found[k].set_value(std::nullopt);
-                return;
-            }
-            style = styleAfter(*line, ElementStyle::initial());
+        if (k != 0 && !resetLines[k]) {
+            return;
         }
+        const ElementStyle style =
+            k == 0 ? start : styleAfter(*resetLines[k], ElementStyle::initial());
         Scanner<ColourCollector> scanner(style, ScanOptions(), tables[k]);
         const auto read = [&](std::string_view lines) {
             LineParts windows(lines, PassWindow);
@@ -541,11 +568,10 @@ RtfColourTable RtfGenerator::interpretColours(std::string_view text, unsigned th
                 releasing(window);
             }
         };
-        read(parts[k].substr(from));
+        read(k == 0 ? parts[k] : afterReset(k));
         for (std::size_t next = k + 1; next < parts.size(); ++next) {
-            const std::optional<std::size_t>& reset = resets[next].get();
-            read(parts[next].substr(0, reset.value_or(std::string_view::npos)));
-            if (reset) {
+            read(beforeReset(next));
+            if (resetLines[next]) {
                 return;
             }
         }

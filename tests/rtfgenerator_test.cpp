@@ -6,12 +6,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "differentialcorpus.h"
@@ -20,6 +22,7 @@
 #include "parallelconversion.h"
 #include "rtfcolourtable.h"
 #include "scanner.h"
+#include "sgrinterpreter.h"
 #include "testfiles.h"
 
 namespace chromasift {
@@ -291,6 +294,48 @@ TEST(RtfGenerator, TheColourPassOnThreadsGivesTheTableOfOnePass) {
                     << testing::PrintToString(input) << " on " << threads << " threads";
             }
         }
+    }
+}
+
+TEST(RtfGenerator, TheColourPassOnThreadsStartsInTheStartStyle) {
+    // The table read from the text in memory first, then the conversion, against the table of
+    // the conversion's own pass: a start style's colours are the document's too, also when the
+    // text is empty or holds no sequence.
+    for (const char* startCodes : {"31", "95;100", "38;5;200", "7;34"}) {
+        ElementStyle start = ElementStyle::initial();
+        interpretSgr(start, startCodes);
+        for (const std::string& text : {std::string(), std::string("x\ny\n"),
+                                        "a\n\x1b[38;5;100mb\n\x1b[0mc\n" + Esc + "[92md"}) {
+            RtfGenerator onePass;
+            onePass.setStartStyle(start);
+            RtfGenerator threaded;
+            threaded.setStartStyle(start);
+            threaded.readWholeText(text, 3, TextRelease());
+            EXPECT_EQ(threaded.generateString(text), onePass.generateString(text))
+                << startCodes << " then " << testing::PrintToString(text);
+        }
+    }
+}
+
+// A failure on one of the pass's own threads, here the release of what it read: thrown to the
+// caller, where escaping the thread would end the process.
+TEST(RtfGenerator, AFailureOnAThreadOfTheColourPassReachesTheCaller) {
+    for (const char* code : {"9", "38;5;"}) {  // the basic walk, the interpreting pass
+        std::string input;
+        for (int k = 0; k < 1000; ++k) {
+            input.append("\x1b[0m\x1b[")
+                .append(code)
+                .append(std::to_string(k % 8))
+                .append("mline\n");
+        }
+        const std::thread::id caller = std::this_thread::get_id();
+        const TextRelease failing = [caller](std::string_view) {
+            if (std::this_thread::get_id() != caller) {
+                throw std::bad_alloc();
+            }
+        };
+        RtfGenerator generator;
+        EXPECT_THROW(generator.readWholeText(input, 4, failing), std::bad_alloc) << code;
     }
 }
 
