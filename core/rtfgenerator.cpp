@@ -306,7 +306,7 @@ private:
 
 // The colour pass over a text in memory reads it in windows of this size and gives each back
 // once read, so that a mapped file is not held whole.
-constexpr std::size_t PassWindow = std::size_t{1} << 20;
+constexpr std::size_t PassWindow = std::size_t{1} << 18;
 
 // The colours of a text that starts in `start`, collected by the pass that interprets its
 // sequences from the chunks of whole lines (or the last line) that `next` gives; the palette
@@ -319,7 +319,12 @@ RtfColourTable interpretedColours(const ElementStyle& start,
     Scanner<ColourCollector> scanner(start, ScanOptions(), table);
     std::string_view chunk;
     while (!scanner.output().overflowed() && next(chunk)) {
-        scanner.scan(chunk);
+        // A text in memory comes as one chunk (LineReader takes it whole): read in windows, the
+        // pass ends soon after the table is full.
+        LineParts windows(chunk, PassWindow);
+        for (std::string_view window; !scanner.output().overflowed() && windows.next(window);) {
+            scanner.scan(window);
+        }
     }
     return scanner.output().overflowed() ? RtfColourTable::withPalette(themed) : table;
 }
