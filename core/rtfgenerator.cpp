@@ -308,6 +308,10 @@ private:
 // once read, so that a mapped file is not held whole.
 constexpr std::size_t PassWindow = std::size_t{1} << 18;
 
+// At most this much of a text in memory is read on one thread before the interpreting pass
+// takes the threads.
+constexpr std::size_t HeadBytes = std::size_t{4} << 20;
+
 // The colours of a text that starts in `start`, collected by the pass that interprets its
 // sequences from the chunks of whole lines (or the last line) that `next` gives; the palette
 // table once they need more entries than a table holds.
@@ -532,11 +536,20 @@ RtfColourTable RtfGenerator::collectColours(std::string_view text, unsigned thre
 RtfColourTable RtfGenerator::interpretColours(std::string_view text, unsigned threads,
                                               const TextRelease& release, const ElementStyle& start,
                                               const std::optional<DefaultColours>& themed) {
-    // Each thread reads from where the style is known, the text's start or the end of the
+    // A text of many colours (24-bit ones) fills the table in its first few megabytes, where
+    // the threads would only add their start and their pages to read: its start is read on
+    // this thread first, and the rest of the text is cut for the threads only if the table has
+    // room left. The first thread goes on with the scanner of the start.
+    std::string_view head;
+    LineParts(text, std::clamp<std::size_t>(text.size() / (std::size_t{2} * std::max(threads, 1U)),
+                                            1, HeadBytes))
+        .next(head);
+    const std::string_view rest = text.substr(head.size());
+    // Each thread reads from where the style is known, the start of the rest or the end of the
     // first line of its part with a reset, on to that line of a later part; a thread whose part
     // has none leaves it to the threads before. The lines are found before the threads start,
     // most of them a few lines into their part.
-    const std::vector<std::string_view> parts = threadParts(text, threads);
+    const std::vector<std::string_view> parts = threadParts(rest, threads);
     std::vector<std::optional<std::string_view>> resetLines(parts.size());
     for (std::size_t k = 1; k < parts.size(); ++k) {
         resetLines[k] = firstResetLine(parts[k]);
@@ -554,28 +567,37 @@ RtfColourTable RtfGenerator::interpretColours(std::string_view text, unsigned th
     std::vector<RtfColourTable> tables(parts.size(), RtfColourTable(themed));
     std::atomic<bool> overflowed{false};
     SharedRelease releasing(release);
+    const auto read = [&overflowed, &releasing](Scanner<ColourCollector>& scanner,
+                                                std::string_view lines) {
+        LineParts windows(lines, PassWindow);
+        for (std::string_view window;
+             !overflowed.load(std::memory_order_relaxed) && windows.next(window);) {
+            scanner.scan(window);
+            if (scanner.output().overflowed()) {
+                overflowed = true;
+                return;
+            }
+            releasing(window);
+        }
+    };
+    Scanner<ColourCollector> first(start, ScanOptions(), tables.front());
+    read(first, head);
+    if (overflowed) {
+        return RtfColourTable::withPalette(themed);
+    }
     onThreads(parts.size(), [&](std::size_t k) {
         if (k != 0 && !resetLines[k]) {
             return;
         }
-        const ElementStyle style =
-            k == 0 ? start : styleAfter(*resetLines[k], ElementStyle::initial());
-        Scanner<ColourCollector> scanner(style, ScanOptions(), tables[k]);
-        const auto read = [&](std::string_view lines) {
-            LineParts windows(lines, PassWindow);
-            for (std::string_view window;
-                 !overflowed.load(std::memory_order_relaxed) && windows.next(window);) {
-                scanner.scan(window);
-                if (scanner.output().overflowed()) {
-                    overflowed = true;
-                    return;
-                }
-                releasing(window);
-            }
-        };
-        read(k == 0 ? parts[k] : afterReset(k));
+        std::optional<Scanner<ColourCollector>> own;
+        if (k != 0) {
+            own.emplace(styleAfter(*resetLines[k], ElementStyle::initial()), ScanOptions(),
+                        tables[k]);
+        }
+        Scanner<ColourCollector>& scanner = own ? *own : first;
+        read(scanner, k == 0 ? parts[k] : afterReset(k));
         for (std::size_t next = k + 1; next < parts.size(); ++next) {
-            read(beforeReset(next));
+            read(scanner, beforeReset(next));
             if (resetLines[next]) {
                 return;
             }
