@@ -93,6 +93,20 @@ TEST(RtfGenerator, MaskCharacter) {
     }
 }
 
+// A long text without an ESC masks every digit, three bytes each, far beyond the conversion's
+// buffer: the copy must make room as it goes, sixteen bytes at a time or byte by byte (the path
+// of builds without SSE2, which make test-scalar runs).
+TEST(RtfGenerator, ALongRunOfDigitsIsMaskedWhole) {
+    std::string line;
+    std::string masked;
+    for (int k = 0; k < 30000; ++k) {
+        line += "2026 ";
+        masked += "{2}{0}{2}{6} ";
+    }
+    const std::string lineEnd = body("x\n").substr(1);
+    EXPECT_TRUE(body(line + "\n") == masked + lineEnd);
+}
+
 TEST(RtfGenerator, AllTwentyThreeLatinLettersAreEscaped) {
     const unsigned char letters[] = {192, 193, 196, 200, 201, 210, 211, 214, 217, 218, 220, 223,
                                      224, 225, 228, 232, 233, 242, 243, 246, 249, 250, 252};
