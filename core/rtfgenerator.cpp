@@ -731,18 +731,27 @@ std::string RtfGenerator::linkMarkup(const std::string& uri) {
     // The address stands in quotes in the field's instruction: RTF's own characters escaped,
     // the quote, blanks, control bytes and bytes from 128 up percent-encoded, so that the
     // document stays ASCII.
+    // Logs repeat their links: room for the usual address at once, and its plain bytes copied
+    // in runs.
+    out.reserve(out.size() + uri.size() + 48);
     out += "{\\field{\\*\\fldinst HYPERLINK \"";
-    for (const char byte : uri) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c == '\\' || c == '{' || c == '}') {
+    std::size_t plain = 0;
+    for (std::size_t k = 0; k < uri.size(); ++k) {
+        const auto c = static_cast<unsigned char>(uri[k]);
+        const bool escaped = c == '\\' || c == '{' || c == '}';
+        if (!escaped && c > ' ' && c != '"' && c < 0x7f) {
+            continue;
+        }
+        out.append(uri, plain, k - plain);
+        plain = k + 1;
+        if (escaped) {
             out += '\\';
-            out += byte;
-        } else if (c <= ' ' || c == '"' || c >= 0x7f) {
-            appendPercentEncoded(out, c);
+            out += static_cast<char>(c);
         } else {
-            out += byte;
+            appendPercentEncoded(out, c);
         }
     }
+    out.append(uri, plain, uri.size() - plain);
     out += "\"}{\\fldrslt ";
     return out;
 }
