@@ -26,14 +26,6 @@ public:
         current = 0;
     }
 
-    std::size_t size() const {
-        std::size_t total = 0;
-        for (const Chunk& chunk : chunks) {
-            total += chunk.used;
-        }
-        return total;
-    }
-
     // Writes the bytes held to `out`, a chunk at a time.
     void writeTo(std::ostream& out) const {
         for (std::size_t k = 0; k <= current && k < chunks.size() && out; ++k) {

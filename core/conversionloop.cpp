@@ -128,13 +128,7 @@ void CodeGenerator::convertLines(MaskTable&& masks) {
         [&output, this] { output.append(lineBreak); });
     output.flush();
     currentStyle = scanner.style();
-    if (endsDocument) {
-        partStyles.reset();
-    } else if (partStyles) {
-        *partStyles = scanner.takeStyles();
-    } else {
-        partStyles = std::make_unique<StyleTable>(scanner.takeStyles());
-    }
+    partStyles = endsDocument ? nullptr : std::make_unique<StyleTable>(scanner.takeStyles());
     outStream->flush();
 }
 
