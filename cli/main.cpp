@@ -21,6 +21,7 @@
 #include "cores.h"
 #include "html32generator.h"
 #include "htmlgenerator.h"
+#include "largepages.h"
 #include "mappedinput.h"
 #include "options.h"
 #include "outputfile.h"
@@ -154,8 +155,11 @@ int convert(const Options& options) {
             ? chromasift::convertInParallel(
                   maker, mapped->text(), *output, jobs,
                   chromasift::parallelBlockBytes(mapped->text().size(), jobs),
-                  [&mapped](std::string_view part) { mapped->release(part); })
-            : chromasift::convertInParallel(maker, *input, *output, jobs);
+                  [&mapped](std::string_view part) { mapped->release(part); },
+                  chromasift::cli::askForLargePages)
+            : chromasift::convertInParallel(maker, *input, *output, jobs,
+                                            chromasift::DefaultParallelBlockBytes,
+                                            chromasift::cli::askForLargePages);
     const int error = errno;
     if (result == chromasift::INPUT_FAILED) {
         return fail(withReason("cannot read " + inputName, error));

@@ -1,13 +1,19 @@
 // A part's output held in memory until it is written, in chunks that are kept for the next part:
-// an OutputBuffer writes into them in place, and no byte is copied to grow them.
+// an OutputBuffer writes into them in place, and no byte is copied to grow them. The chunks are
+// whole large pages (2 MiB, aligned to it), so that the system can back each with one: the
+// blocks of a conversion on eight threads hold a hundred megabytes of output and more, and in
+// small pages every 4 KiB of it was a fault, a TLB entry and a page to free.
 #ifndef CHROMASIFT_CHUNKEDOUTPUT_H
 #define CHROMASIFT_CHUNKEDOUTPUT_H
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <new>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "outputbuffer.h"
@@ -16,7 +22,14 @@ namespace chromasift {
 
 class ChunkedOutput : public LendingOutput {
 public:
-    static constexpr std::size_t ChunkBytes = std::size_t{1} << 20;
+    static constexpr std::size_t ChunkBytes = std::size_t{2} << 20;
+
+    // Called once with the memory of each chunk made, a whole multiple of ChunkBytes aligned to
+    // it: where the system gives large pages only when asked, the caller can ask.
+    using Advice = std::function<void(char*, std::size_t)>;
+
+    ChunkedOutput() = default;
+    explicit ChunkedOutput(Advice adviseNewChunk) : advise(std::move(adviseNewChunk)) {}
 
     // Empties it; the chunks stay for the bytes to come, their pages already in memory.
     void clear() {
@@ -61,8 +74,14 @@ protected:
     }
 
 private:
+    static constexpr std::align_val_t ChunkAlignment{ChunkBytes};
+
+    struct Release {
+        void operator()(char* bytes) const { ::operator delete[](bytes, ChunkAlignment); }
+    };
+
     struct Chunk {
-        std::unique_ptr<char[]> bytes;  // not zeroed: every byte read was written first
+        std::unique_ptr<char[], Release> bytes;  // not zeroed: every byte read was written first
         std::size_t capacity = 0;
         std::size_t used = 0;
     };
@@ -82,12 +101,17 @@ private:
         Chunk& chunk = chunks[current];
         chunk.used = 0;
         if (chunk.capacity < bytes) {
-            chunk.capacity = std::max(bytes, ChunkBytes);
-            chunk.bytes.reset(new char[chunk.capacity]);
+            chunk.bytes.reset();
+            chunk.capacity = (bytes + ChunkBytes - 1) / ChunkBytes * ChunkBytes;
+            chunk.bytes.reset(static_cast<char*>(::operator new[](chunk.capacity, ChunkAlignment)));
+            if (advise) {
+                advise(chunk.bytes.get(), chunk.capacity);
+            }
         }
         return chunk;
     }
 
+    Advice advise;
     std::vector<Chunk> chunks;
     std::size_t current = 0;  // the chunk written into; those after it hold nothing
 };

@@ -60,6 +60,8 @@ private:
 };
 
 struct Block {
+    explicit Block(const ChunkAdvice& adviseChunk) : output(adviseChunk) {}
+
     std::size_t index = 0;
     // The block's bytes: in `storage` when read from a stream, else where the input lies.
     std::string_view text;
@@ -268,9 +270,11 @@ TextState endState(const OwnEnd& own, std::string_view block, const TextState& s
 class ParallelConversion {
 public:
     ParallelConversion(const GeneratorMaker& maker, const CodeGenerator& prepared,
-                       unsigned threadCount, const BlockRelease& afterWriting = BlockRelease())
+                       unsigned threadCount, const ChunkAdvice& adviseChunk,
+                       const BlockRelease& afterWriting = BlockRelease())
         : makeGenerator(maker),
           release(afterWriting),
+          adviseNewChunk(adviseChunk),
           lead(prepared),
           // A generator that interprets no SGR (the strip path) starts every block alike.
           styled(!prepared.getPlainOutput()),
@@ -399,7 +403,7 @@ private:
     // would otherwise grow from nothing, page by page, every time.
     std::unique_ptr<Block> spareBlock() {
         if (spare.empty()) {
-            return std::make_unique<Block>();
+            return std::make_unique<Block>(adviseNewChunk);
         }
         std::unique_ptr<Block> block = std::move(spare.back());
         spare.pop_back();
@@ -512,6 +516,7 @@ private:
 
     const GeneratorMaker& makeGenerator;
     const BlockRelease& release;
+    const ChunkAdvice& adviseNewChunk;
     // Holds what the format read of the whole input for every part.
     const CodeGenerator& lead;
     const bool styled;
@@ -549,7 +554,8 @@ std::size_t parallelBlockBytes(std::uint64_t inputBytes, unsigned threads) {
 }
 
 ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::istream& in,
-                                   std::ostream& out, unsigned threads, std::size_t blockBytes) {
+                                   std::ostream& out, unsigned threads, std::size_t blockBytes,
+                                   const ChunkAdvice& adviseChunk) {
     if (!in) {
         return INPUT_FAILED;
     }
@@ -565,12 +571,12 @@ ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::ist
         return INPUT_FAILED;
     }
     BlockReader reader(in, std::max<std::size_t>(blockBytes, 1));
-    return ParallelConversion(makeGenerator, *generator, threads).run(reader, out);
+    return ParallelConversion(makeGenerator, *generator, threads, adviseChunk).run(reader, out);
 }
 
 ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::string_view text,
                                    std::ostream& out, unsigned threads, std::size_t blockBytes,
-                                   const BlockRelease& release) {
+                                   const BlockRelease& release, const ChunkAdvice& adviseChunk) {
     if (!out) {
         return OUTPUT_FAILED;
     }
@@ -585,7 +591,8 @@ ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::str
         release(text);
     }
     BlockReader reader(text, std::max<std::size_t>(blockBytes, 1));
-    return ParallelConversion(makeGenerator, *generator, threads, release).run(reader, out);
+    return ParallelConversion(makeGenerator, *generator, threads, adviseChunk, release)
+        .run(reader, out);
 }
 
 }  // namespace chromasift

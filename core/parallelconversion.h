@@ -37,13 +37,19 @@ unsigned defaultThreads(std::uint64_t inputBytes, unsigned cores);
 // DefaultParallelBlockBytes.
 std::size_t parallelBlockBytes(std::uint64_t inputBytes, unsigned threads);
 
+// Called once with each piece of memory made for the blocks' output: whole large pages (2 MiB,
+// aligned to it), which a system that backs memory with large pages only when asked can be
+// asked to (on Linux, madvise(MADV_HUGEPAGE)).
+using ChunkAdvice = std::function<void(char*, std::size_t)>;
+
 // Converts `in` to `out` on `threads` threads (one: the plain conversion on this thread). At
 // most twice `threads` blocks are held at a time with their output; a block grows beyond
 // `blockBytes` only to the end of a line longer than it. A format that needs the whole input
 // first (RTF's colour table) reads it before the blocks, when `in` can be read twice.
 ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::istream& in,
                                    std::ostream& out, unsigned threads,
-                                   std::size_t blockBytes = DefaultParallelBlockBytes);
+                                   std::size_t blockBytes = DefaultParallelBlockBytes,
+                                   const ChunkAdvice& adviseChunk = ChunkAdvice());
 // Called with each block of a text in memory once the block is written and its bytes are read
 // no more; with the parts a format's pass over the whole text (RTF's colours) has read, maybe on
 // the pass's threads but on one at a time; and with the whole text after that pass, before the
@@ -55,7 +61,8 @@ using BlockRelease = TextRelease;
 ConversionResult convertInParallel(const GeneratorMaker& makeGenerator, std::string_view text,
                                    std::ostream& out, unsigned threads,
                                    std::size_t blockBytes = DefaultParallelBlockBytes,
-                                   const BlockRelease& release = BlockRelease());
+                                   const BlockRelease& release = BlockRelease(),
+                                   const ChunkAdvice& adviseChunk = ChunkAdvice());
 
 }  // namespace chromasift
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "chunkedoutput.h"
 #include "codegenerator.h"
 #include "differentialcorpus.h"
 #include "formatmakers.h"
@@ -91,6 +93,42 @@ TEST(ParallelConversion, DifferentialCorpusGivesTheOneThreadBytes) {
                 }
             }
         }
+    }
+}
+
+// The blocks' output is held in whole large pages, each offered to the caller's advice once (the
+// tool asks Linux to back them with huge pages): a chunk off the alignment would get none.
+TEST(ParallelConversion, OutputChunksAreWholeAlignedLargePages) {
+    std::string text;
+    const std::string random = differential::randomSgrText(20261224, 20000);
+    while (text.size() < (std::size_t{3} << 20)) {
+        text += random;
+    }
+    const GeneratorMaker html = [] { return std::make_unique<chromasift::HtmlGenerator>(); };
+    const std::string expected = onOneThread(html, text, Source::Memory);
+    constexpr std::uintptr_t Large = chromasift::ChunkedOutput::ChunkBytes;
+    for (const Source source : {Source::File, Source::Memory}) {
+        std::atomic<int> chunks{0};
+        std::atomic<int> misplaced{0};
+        const chromasift::ChunkAdvice advice = [&](char* memory, std::size_t bytes) {
+            ++chunks;
+            if (reinterpret_cast<std::uintptr_t>(memory) % Large != 0 || bytes % Large != 0) {
+                ++misplaced;
+            }
+        };
+        std::ostringstream out;
+        chromasift::MemoryInput bytes(text, true);
+        std::istream in(&bytes);
+        const std::size_t blockBytes = std::size_t{1} << 20;
+        EXPECT_EQ(
+            source == Source::Memory
+                ? chromasift::convertInParallel(html, std::string_view(text), out, 3, blockBytes,
+                                                chromasift::BlockRelease(), advice)
+                : chromasift::convertInParallel(html, in, out, 3, blockBytes, advice),
+            chromasift::CONVERSION_OK);
+        EXPECT_EQ(out.str(), expected) << nameOf(source);
+        EXPECT_GT(chunks, 0) << nameOf(source);
+        EXPECT_EQ(misplaced, 0) << nameOf(source);
     }
 }
 
