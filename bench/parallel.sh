@@ -74,7 +74,7 @@ echo
 echo "| corpus | format | 1 thread | $threads threads | speed-up | runs, 1 thread (ms) | runs, $threads threads (ms) |"
 echo "|---|---|---:|---:|---:|---|---|"
 for name in "${corpora[@]}"; do
-    bytes=$(stat -c %s "${files[$name]}")
+    bytes=$(stat -L -c %s "${files[$name]}")
     for format in "${formats[@]}"; do
         one=$(echo "${times[$name,$format,1]}" | median)
         many=$(echo "${times[$name,$format,$threads]}" | median)
