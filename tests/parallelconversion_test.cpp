@@ -166,7 +166,7 @@ TEST(ParallelConversion, RunsAndSequencesAcrossSplitPoints) {
          "\x1b[1;31mred\nstill red\n\nand here\x1b[0m plain\nplain\n\x1b[1mb\n"},
         {"no reset at all: every style from the pass over the block before",
          "\x1b[32mgreen\n\x1b[4munderlined\n\x1b[44mon blue\n\x1b[7mreversed\ntext\n\x1b[1mb\n"},
-        {"a reset's bytes inside an OSC's text are no reset",
+        {"an ESC[0m in an OSC's text ends the OSC and resets the style",
          "\x1b[33myellow\n\x1b]0;title \x1b[0m here\x07 still yellow\nyellow\n\x1b[1mb\n"},
         {"a reset inside a line that starts in a style",
          "\x1b[35mmagenta\nmore \x1b[m plain \x1b[36mcyan\ncyan\n\x1b[1mb\n"},
