@@ -48,6 +48,14 @@ for format in text html rtf html32; do
     check "$format from a file: same bytes as the native tool" cmp -s "wine.$format" "native.$format"
 done
 
+# Several threads, which Windows does not take by default: the blocks cut from the file's stream,
+# their output held in large aligned chunks, and written in order.
+while [ "$(stat -c %s big.log 2>/dev/null || echo 0)" -lt 9000000 ]; do cat build.log >>big.log; done
+wine_run threads.html /dev/null -j 3 -f html big.log
+"$native" -j 1 -f html big.log >native-threads.html
+check "html on three threads: exit 0" [ "$status" = 0 ]
+check "html on three threads: same bytes as one thread" cmp -s threads.html native-threads.html
+
 wine_run stdin.html build.log -f html
 "$native" -f html <build.log >native-stdin.html
 check "html from standard input: same bytes (binary mode, no CR LF)" cmp -s stdin.html native-stdin.html
