@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -153,6 +154,26 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+#ifdef _WIN32
+// Whether `file` names one of the devices Windows keeps in every folder (NUL, CON, PRN, AUX,
+// COM1 to COM9, LPT1 to LPT9), whatever its case or extension: "NUL" and "nul.txt" are the null
+// device. Such a name has no file to rename over and the file system does not show it, so it is
+// written where it is, as `-o NUL` is meant.
+bool isWindowsDevice(const fs::path& file) {
+    std::string stem = file.filename().string();
+    stem = stem.substr(0, stem.find('.'));
+    stem.erase(stem.find_last_not_of(' ') + 1);
+    std::transform(stem.begin(), stem.end(), stem.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (stem == "NUL" || stem == "CON" || stem == "PRN" || stem == "AUX") {
+        return true;
+    }
+    return stem.size() == 4 && (startsWith(stem, "COM") || startsWith(stem, "LPT")) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+
+#endif
+
 // Where the links from the given name end, and whether one of them passed through /proc: such
 // a name stands for an open file (a pipe, a socket, a descriptor of ours), not for a directory
 // entry that could be renamed over.
@@ -298,6 +319,11 @@ bool OutputFile::open() {
         buffer.attach(descriptor);
         return true;
     }
+#ifdef _WIN32
+    if (isWindowsDevice(target)) {
+        return openInPlace();
+    }
+#endif
     const fs::file_status status = fs::status(target, failure);
     if (fs::is_directory(status)) {
         return fail("cannot create", EISDIR);

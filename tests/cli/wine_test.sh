@@ -56,6 +56,15 @@ wine_run threads.html /dev/null -j 3 -f html big.log
 check "html on three threads: exit 0" [ "$status" = 0 ]
 check "html on three threads: same bytes as one thread" cmp -s threads.html native-threads.html
 
+# NUL is the null device in every folder, whatever its case or extension: written in place,
+# with nothing created beside it.
+for device in NUL nul nul.html; do
+    before=$(ls -A | sort)
+    wine_run /dev/null /dev/null -f html -o "$device" build.log
+    check "-o $device: exit 0" [ "$status" = 0 ]
+    check "-o $device: nothing created" [ "$(ls -A | sort)" = "$before" ]
+done
+
 wine_run stdin.html build.log -f html
 "$native" -f html <build.log >native-stdin.html
 check "html from standard input: same bytes (binary mode, no CR LF)" cmp -s stdin.html native-stdin.html
