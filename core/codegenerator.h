@@ -53,9 +53,15 @@ public:
     virtual void writeOpenTag(std::string& tag) { tag = getOpenTag(); }
     // Closes the run the last open tag began.
     virtual std::string getCloseTag() = 0;
+    // getCloseTag() into `tag`, whose storage may be reused, as writeOpenTag().
+    virtual void writeCloseTag(std::string& tag) { tag = getCloseTag(); }
     // Ends the hyperlink (OSC 8) in force, if any, and begins one to `uri` unless it is empty
     // or the format will not link to it. None by default: the text stays, without a link.
     virtual std::string linkMarkup(const std::string& uri);
+    // linkMarkup() into `markup`, whose storage may be reused: logs link every few lines.
+    virtual void writeLinkMarkup(const std::string& uri, std::string& markup) {
+        markup = linkMarkup(uri);
+    }
 
     void setTitle(const std::string& title);
     std::string getTitle() const;

@@ -54,10 +54,16 @@ public:
     void describe(const ElementStyle& style, std::string& open, std::string& close) {
         generator.currentStyle = style;
         generator.writeOpenTag(open);
-        close = generator.getCloseTag();
+        generator.writeCloseTag(close);
     }
     void markup(std::string_view text) { out.appendBlocks(text); }
-    void hyperlink(std::string_view uri) { out.append(generator.linkMarkup(std::string(uri))); }
+    // The address and its markup in strings kept from link to link, so that a link costs no
+    // allocation once they are long enough.
+    void hyperlink(std::string_view uri) {
+        linkUri.assign(uri.data(), uri.size());
+        generator.writeLinkMarkup(linkUri, linkText);
+        out.append(linkText);
+    }
     void markupFixed(const char* text, std::size_t length) {
         out.appendFixed<StyleTable::Transition::TextCapacity>(text, length);
     }
@@ -79,6 +85,8 @@ private:
     const MaskTable masks;
     Stops stops;  // may refer to masks
     OutputBuffer out;
+    std::string linkUri;
+    std::string linkText;
 };
 
 }  // namespace chromasift

@@ -63,6 +63,21 @@ void appendDecimal(std::string& out, long long value) {
     out += std::to_string(value);
 }
 
+// Writes a colour-table entry (0 to a few thousand) in decimal at `to`; returns the end. In an
+// unsigned int: a 32-bit build divides a long long with a call to the runtime.
+char* putEntry(char* to, int entry) {
+    char digits[10];
+    char* const last = digits + sizeof digits;
+    char* first = last;
+    auto value = static_cast<unsigned>(entry);
+    do {
+        *--first = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    std::memcpy(to, first, static_cast<std::size_t>(last - first));
+    return to + (last - first);
+}
+
 // Font size in half-points from text such as "10pt"; no readable number, or 0, gives 10pt.
 long long halfPoints(const std::string& fontSizeText) {
     int points = 0;
@@ -708,33 +723,50 @@ void RtfGenerator::printBody() {
 }
 
 std::string RtfGenerator::getOpenTag() {
-    std::string out;
-    out.reserve(32);
-    out += "{\\cf";
-    appendDecimal(out, colours.foreground(currentStyle));
+    std::string tag;
+    writeOpenTag(tag);
+    return tag;
+}
+
+void RtfGenerator::writeOpenTag(std::string& tag) {
+    // Put together in place, then copied once into storage the loop keeps from style to style.
+    char text[64];  // the longest tag, two ten-digit entries and every mark, fits
+    char* end = text;
+    const auto put = [&end](std::string_view piece) {
+        std::memcpy(end, piece.data(), piece.size());
+        end += piece.size();
+    };
+    put("{\\cf");
+    end = putEntry(end, colours.foreground(currentStyle));
     const int background = colours.background(currentStyle);
     if (background != RtfColourTable::NoBackground) {
-        out += "\\chcbpat";
-        appendDecimal(out, background);
+        put("\\chcbpat");
+        end = putEntry(end, background);
     }
-    out += '{';
-    putMarks<OpenMarks>(currentStyle, [&out](std::string_view mark) { out += mark; });
-    return out;
+    put("{");
+    putMarks<OpenMarks>(currentStyle, put);
+    tag.assign(text, static_cast<std::size_t>(end - text));
 }
 
 std::string RtfGenerator::linkMarkup(const std::string& uri) {
-    std::string out = linkOpen ? "}}" : "";
+    std::string markup;
+    writeLinkMarkup(uri, markup);
+    return markup;
+}
+
+void RtfGenerator::writeLinkMarkup(const std::string& uri, std::string& markup) {
+    markup.assign(linkOpen ? "}}" : "");
     linkOpen = isLinkable(uri);
     if (!linkOpen) {
-        return out;
+        return;
     }
     // The address stands in quotes in the field's instruction: RTF's own characters escaped,
     // the quote, blanks, control bytes and bytes from 128 up percent-encoded, so that the
     // document stays ASCII.
     // Logs repeat their links: room for the usual address at once, and its plain bytes copied
     // in runs.
-    out.reserve(out.size() + uri.size() + 48);
-    out += "{\\field{\\*\\fldinst HYPERLINK \"";
+    markup.reserve(markup.size() + uri.size() + 48);
+    markup += "{\\field{\\*\\fldinst HYPERLINK \"";
     std::size_t plain = 0;
     for (std::size_t k = 0; k < uri.size(); ++k) {
         const auto c = static_cast<unsigned char>(uri[k]);
@@ -742,26 +774,29 @@ std::string RtfGenerator::linkMarkup(const std::string& uri) {
         if (!escaped && c > ' ' && c != '"' && c < 0x7f) {
             continue;
         }
-        out.append(uri, plain, k - plain);
+        markup.append(uri, plain, k - plain);
         plain = k + 1;
         if (escaped) {
-            out += '\\';
-            out += static_cast<char>(c);
+            markup += '\\';
+            markup += static_cast<char>(c);
         } else {
-            appendPercentEncoded(out, c);
+            appendPercentEncoded(markup, c);
         }
     }
-    out.append(uri, plain, uri.size() - plain);
-    out += "\"}{\\fldrslt ";
-    return out;
+    markup.append(uri, plain, uri.size() - plain);
+    markup += "\"}{\\fldrslt ";
 }
 
 std::string RtfGenerator::getCloseTag() {
-    std::string out;
-    out.reserve(16);
-    putMarks<CloseMarks>(currentStyle, [&out](std::string_view mark) { out += mark; });
-    out += "}}";
-    return out;
+    std::string tag;
+    writeCloseTag(tag);
+    return tag;
+}
+
+void RtfGenerator::writeCloseTag(std::string& tag) {
+    tag.clear();
+    putMarks<CloseMarks>(currentStyle, [&tag](std::string_view mark) { tag += mark; });
+    tag += "}}";
 }
 
 std::string RtfGenerator::maskCharacter(unsigned char c) {

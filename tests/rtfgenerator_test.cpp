@@ -545,6 +545,11 @@ TEST(RtfGenerator, HyperlinksAreFieldsAroundWholeRuns) {
         // A field left open at the end is closed after the run.
         {link + "http://o/" + st + Esc + "[1mx",
          field + "\"http://o/\"}{\\fldrslt {\\cf1{\\b x\\line\n\\b0 }}}}"},
+        // Each link's markup on its own, a shorter one after a longer one, and a close alone.
+        {link + "https://long.test/" + std::string(40, 'p') + st + "a" + link + "http://s/" + st +
+             "b" + link + "javascript:x" + st + "c" + link + st,
+         field + "\"https://long.test/" + std::string(40, 'p') + "\"}{\\fldrslt a}}" + field +
+             "\"http://s/\"}{\\fldrslt b}}c\\line\n"},
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(body(input), expected) << testing::PrintToString(input);
