@@ -117,7 +117,7 @@ protected:
                     flushOut();
                     write(reinterpret_cast<const char*>(bytes), run);
                 } else {
-                    append(reinterpret_cast<const char*>(bytes), run);
+                    appendRun(reinterpret_cast<const char*>(bytes), run);
                 }
                 bytes = runEnd;
             } else {
@@ -252,6 +252,30 @@ private:
 
     void append(const std::string& text) {
         append(text.data(), text.size());
+    }
+
+    // append() for a run of ASCII text shorter than DirectRun. Text with a character from
+    // another script every few hundred bytes comes as such runs, and a call to memcpy for each
+    // costs more than the copy (the 32-bit runtime's under wine most of all): when the run fits
+    // the buffer it is copied sixteen bytes at a time here. The last block ends where the run
+    // ends, overlapping the one before, so no byte past the run is read or written.
+    void appendRun(const char* text, std::size_t length) {
+#if defined(__SSE2__)
+        constexpr std::size_t Block = 16;
+        if (length >= Block && used + length <= Capacity) {
+            char* const to = out.get() + used;
+            for (std::size_t k = 0; length - k > Block; k += Block) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k)));
+            }
+            const std::size_t last = length - Block;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + last),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + last)));
+            used += length;
+            return;
+        }
+#endif
+        append(text, length);
     }
 
     void append(const char* text, std::size_t length) {

@@ -670,11 +670,13 @@ TEST(RtfGenerator, OnlyTheUtf8SettingDecodes) {
 TEST(RtfGenerator, Utf8CharacterAcrossTheLoopsWriteChunks) {
     // The loop writes in chunks of some kilobytes: a character split between two of them must
     // still come out whole, also after an ASCII run long enough to be written straight through.
+    // Short runs, of every length about the sixteen-byte copies, fill the escaping buffer many
+    // times over, so that they meet its end at every offset.
     struct Case {
         std::string line;
         std::string expected;
     };
-    std::vector<Case> cases(2);
+    std::vector<Case> cases(3);
     for (int i = 0; i < 50000; ++i) {
         cases[0].line += "\xe2\x9c\x93";  // U+2713
         cases[0].expected += "\\u10003 ";
@@ -682,6 +684,13 @@ TEST(RtfGenerator, Utf8CharacterAcrossTheLoopsWriteChunks) {
     for (const std::size_t run : std::vector<std::size_t>{4095, 4096, 65535, 65536, 70000, 1}) {
         cases[1].line += std::string(run, 'a') + "\xc3\xa9";  // U+00E9
         cases[1].expected += std::string(run, 'a') + "\\u233 ";
+    }
+    for (int round = 0; round < 100; ++round) {
+        for (std::size_t run = 0; run < 70; ++run) {
+            const std::string ascii(run, static_cast<char>('a' + run % 26));
+            cases[2].line += "\xc3\xa9" + ascii;
+            cases[2].expected += "\\u233 " + ascii;
+        }
     }
     for (const Case& c : cases) {
         EXPECT_EQ(body(c.line, "utf-8"), c.expected + "\\line\n");
