@@ -243,6 +243,22 @@ unsigned bytesToRead(__m128i bytes) {
     return static_cast<unsigned>(_mm_movemask_epi8(
         _mm_or_si128(_mm_or_si128(single, extended), _mm_or_si128(bright, marks))));
 }
+
+// The first n bytes of a little-endian word, for n below 8. From a table: a 32-bit build shifts
+// a 64-bit word by a variable count in several instructions.
+constexpr std::uint64_t TextMasks[8] = {
+    0, 0xff, 0xffff, 0xffffff, 0xffffffffu, 0xffffffffffu, 0xffffffffffffu, 0xffffffffffffffu,
+};
+
+// The slot of a walk's passed key. Any slot is right, a collision costs only a reading: a 32-bit
+// build, which takes three multiplies for a 64-bit product, folds the halves and multiplies once.
+std::size_t passedSlot(std::uint64_t key) {
+    if constexpr (sizeof(std::size_t) < sizeof(std::uint64_t)) {
+        const auto folded = static_cast<std::uint32_t>(key ^ key >> 32);
+        return static_cast<std::size_t>((folded * 0x9e3779b1u) >> 24);
+    }
+    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> 56);
+}
 #endif
 
 // Marks the bright colours of `pair` in `left`, foreground ones first; false when it has none
@@ -356,10 +372,8 @@ bool BasicColourWalk::sequenceAt(const unsigned char* text, std::size_t length, 
             if (count < 8) {
                 std::uint64_t word;
                 std::memcpy(&word, text + from, sizeof word);
-                const std::uint64_t key =
-                    (word & ((std::uint64_t{1} << (8 * count)) - 1)) | std::uint64_t{count} << 56;
-                std::uint64_t& slot =
-                    passed[static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> 56)];
+                const std::uint64_t key = (word & TextMasks[count]) | std::uint64_t{count} << 56;
+                std::uint64_t& slot = passed[passedSlot(key)];
                 if (slot == key) {
                     return true;
                 }
