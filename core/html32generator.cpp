@@ -72,6 +72,10 @@ std::string Html32Generator::linkMarkup(const std::string& uri) {
     return HtmlMarkup::switchLink(linkOpen, uri);
 }
 
+void Html32Generator::writeLinkMarkup(const std::string& uri, std::string& markup) {
+    HtmlMarkup::writeSwitchLink(linkOpen, uri, markup);
+}
+
 std::string Html32Generator::getCloseTag() {
     // The loop asks before the sequence changes the style, so these are the elements the last
     // open tag began, closed in reverse order.

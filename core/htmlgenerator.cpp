@@ -343,6 +343,10 @@ std::string HtmlGenerator::linkMarkup(const std::string& uri) {
     return HtmlMarkup::switchLink(linkOpen, uri);
 }
 
+void HtmlGenerator::writeLinkMarkup(const std::string& uri, std::string& markup) {
+    HtmlMarkup::writeSwitchLink(linkOpen, uri, markup);
+}
+
 std::string HtmlGenerator::getCloseTag() {
     return "</span>";
 }

@@ -25,6 +25,7 @@ public:
     std::string getCloseTag() override;
     // An <a href> for the http, https, ftp, mailto and file schemes.
     std::string linkMarkup(const std::string& uri) override;
+    void writeLinkMarkup(const std::string& uri, std::string& markup) override;
 
     // The document up to and including the title element; a derived generator may replace it
     // and keep the rest of the header.

@@ -34,12 +34,13 @@ inline const char* entityFor(unsigned char c) {
 
 // Ends the link `open` tells of and begins one to `uri` when it may be linked to: the markup of
 // an OSC 8 hyperlink in both HTML formats. The address is written as an attribute value: markup
-// characters as entities, control bytes and blanks percent-encoded.
-inline std::string switchLink(bool& open, std::string_view uri) {
-    std::string out = open ? "</a>" : "";
+// characters as entities, control bytes and blanks percent-encoded. Into `out`, whose storage
+// may be reused: logs link every few lines.
+inline void writeSwitchLink(bool& open, std::string_view uri, std::string& out) {
+    out.assign(open ? "</a>" : "");
     open = isLinkable(uri);
     if (!open) {
-        return out;
+        return;
     }
     // Logs repeat their links: room for the usual address at once, and its plain bytes copied
     // in runs.
@@ -62,6 +63,11 @@ inline std::string switchLink(bool& open, std::string_view uri) {
     }
     out.append(uri, plain, uri.size() - plain);
     out += "\">";
+}
+
+inline std::string switchLink(bool& open, std::string_view uri) {
+    std::string out;
+    writeSwitchLink(open, uri, out);
     return out;
 }
 

@@ -282,6 +282,11 @@ TEST(HtmlGenerator, HyperlinksWrapWholeSpans) {
         // A link to another ends the first; one left open at the end is closed after the run.
         {link + "http://a/" + st + "1" + link + "http://b/" + st + "2\x1b[31m3",
          "<a href=\"http://a/\">1</a><a href=\"http://b/\">2" + red + "3\n</span></a>"},
+        // Each link's markup on its own, a shorter one after a longer one, and an end alone.
+        {link + "https://long.test/" + std::string(40, 'p') + st + "a" + link + "http://s/" + st +
+             "b" + link + "javascript:x" + st + "c" + link + st,
+         "<a href=\"https://long.test/" + std::string(40, 'p') +
+             "\">a</a><a href=\"http://s/\">b</a>c\n"},
     };
     for (const auto& [input, body] : cases) {
         EXPECT_EQ(fragment(input), body) << testing::PrintToString(input);
