@@ -49,6 +49,16 @@ constexpr AttributeMark CloseMarks[] = {
     {&ElementStyle::isCrossedOut, "\\strike0 "},
 };
 
+// The bytes of every mark of `marks` together.
+template <std::size_t Count>
+constexpr std::size_t marksBytes(const AttributeMark (&marks)[Count]) {
+    std::size_t bytes = 0;
+    for (const AttributeMark& mark : marks) {
+        bytes += mark.text.size();
+    }
+    return bytes;
+}
+
 // ISO 8859-1 letters written as hexadecimal escapes; other bytes from 128 up pass as they are.
 constexpr unsigned char HexEscapedLetters[] = {192, 193, 196, 200, 201, 210, 211, 214,
                                                217, 218, 220, 223, 224, 225, 228, 232,
@@ -754,7 +764,10 @@ std::string RtfGenerator::getOpenTag() {
 
 void RtfGenerator::writeOpenTag(std::string& tag) {
     // Put together in place, then copied once into storage the loop keeps from style to style.
-    char text[64];  // the longest tag, two ten-digit entries and every mark, fits
+    constexpr std::size_t LongestTag = std::string_view("{\\cf\\chcbpat{").size() + 2 * 10 +
+                                       marksBytes(OpenMarks);  // two ten-digit entries
+    char text[64];
+    static_assert(LongestTag <= sizeof text, "an open tag with every mark fits");
     char* end = text;
     const auto put = [&end](std::string_view piece) {
         std::memcpy(end, piece.data(), piece.size());
