@@ -148,10 +148,15 @@ void CodeGenerator::convertScreen(MaskTable&& masks) {
     options.interpretsSgr = false;
     options.remembersTransitions = false;
     Scanner<ScreenEvents> scanner(currentStyle, options, screen, !plainOutput);
-    // The end of input ends its last line as a line feed would.
     readLines(
         reader, *outStream, [&scanner](std::string_view text) { scanner.scan(text); },
-        [&screen] { screen.control('\n'); });
+        [&screen, &reader] {
+            if (reader.lineFed()) {
+                screen.control('\n');
+            } else {
+                screen.endInput();
+            }
+        });
     screen.finish();
     output.flush();
     currentStyle = lines.style();

@@ -31,6 +31,7 @@ bool LineReader::next(std::string_view& line) {
                 static_cast<std::size_t>(static_cast<const char*>(feed) - bytes);
             line = std::string_view(bytes + begin, stop - begin);
             begin = searched = stop + 1;
+            fed = true;
             return true;
         }
         searched = end;
@@ -40,6 +41,7 @@ bool LineReader::next(std::string_view& line) {
             }
             line = std::string_view(bytes + begin, end - begin);
             begin = searched = end;
+            fed = false;
             return true;
         }
         fill();

@@ -19,6 +19,8 @@ public:
 
     // The next line without its line feed; false at the end of the input.
     bool next(std::string_view& line);
+    // Whether the line next() gave last had a line feed: all but an input's last line do.
+    bool lineFed() const { return fed; }
     // Every complete line buffered from here on, line feeds included, as one block; empty when
     // no complete line is buffered.
     std::string_view takeCompleteLines();
@@ -37,6 +39,7 @@ private:
     std::size_t end = 0;
     std::size_t searched = 0;
     bool exhausted = false;
+    bool fed = true;
 };
 
 }  // namespace chromasift

@@ -198,8 +198,17 @@ void Screen::compactPalette() {
         }
         cells += line(row).columns();
     }
+    for (Line& hiddenLine : hidden.window) {
+        for (Cell& cell : hiddenLine.cells) {
+            keep(cell.style);
+        }
+        for (Run& run : hiddenLine.runs) {
+            keep(run.style);
+        }
+    }
     keep(cursor.style);
     keep(saved.style);
+    keep(hidden.saved.style);
     palette = std::move(kept);
     paletteIds.clear();
     for (std::uint32_t id = 0; id < palette.size(); ++id) {
@@ -503,7 +512,7 @@ void Screen::lineFeed() {
         moveToRow(cursor.row + 1);
         return;
     }
-    writeTop();
+    scrollUp();
     clear(line(maxRow));
     rows = maxRow + 1;
 }
@@ -520,17 +529,24 @@ void Screen::moveToColumn(std::uint64_t column) {
     cursor.column = static_cast<std::uint32_t>(std::min<std::uint64_t>(column, MaxColumns - 1));
 }
 
-void Screen::writeTop() {
-    writeLine(line(0));
+void Screen::scrollUp() {
+    if (!alternate) {
+        writeLine(line(0));
+        saved.row -= saved.row > 0 ? 1 : 0;
+    }
     clear(line(0));
     top = place(1);
     fedRows -= fedRows > 0 ? 1 : 0;
-    saved.row -= saved.row > 0 ? 1 : 0;
 }
 
 void Screen::controlSequence(std::string_view parameters, unsigned char final) {
     if (!parameters.empty() && parameters[0] >= 0x3c) {
-        return;  // "<", "=", ">", "?": private sequences, modes of no screen content
+        // "<", "=", ">", "?": private sequences; of these only DECSET and DECRST change what
+        // is shown.
+        if (parameters[0] == '?' && (final == 'h' || final == 'l')) {
+            setPrivateModes(parameters.substr(1), final == 'h');
+        }
+        return;
     }
     const std::uint64_t count = parameter(parameters, 0, 1);
     // The count as rows, at least 1: more than the window holds moves as far.
@@ -733,6 +749,71 @@ void Screen::restoreCursor() {
     moveToRow(saved.row);
 }
 
+void Screen::setPrivateModes(std::string_view parameters, bool set) {
+    // The modes as xterm documents them: 47 switches, 1047 also clears the alternate screen
+    // when leaving it, 1049 saves the cursor, switches to the alternate screen and clears it,
+    // and restores the cursor when leaving. Switching to the screen shown changes nothing.
+    for (std::size_t at = 0; at <= parameters.size();) {
+        const std::size_t end = std::min(parameters.find(';', at), parameters.size());
+        const std::uint64_t mode = parameter(parameters.substr(at, end - at), 0, 0);
+        at = end + 1;
+        if (mode == 47 || mode == 1047) {
+            if (set != alternate) {
+                if (!set && mode == 1047) {
+                    clearWindow();
+                }
+                swapScreens();
+                moveToRow(cursor.row);
+            }
+        } else if (mode == 1048) {
+            if (set) {
+                saved = cursor;
+            } else {
+                restoreCursor();
+            }
+        } else if (mode == 1049) {
+            if (set) {
+                // Already on the alternate screen, the cursor is saved there.
+                saved = cursor;
+                if (!alternate) {
+                    swapScreens();
+                    clearWindow();
+                    moveToRow(cursor.row);
+                }
+            } else if (alternate) {
+                swapScreens();
+                restoreCursor();
+            }
+        }
+    }
+}
+
+void Screen::swapScreens() {
+    if (hidden.window.empty()) {
+        hidden.window.resize(window.size());
+        hidden.order.resize(order.size());
+        for (std::uint32_t index = 0; index < hidden.order.size(); ++index) {
+            hidden.order[index] = index;
+        }
+    }
+    std::swap(window, hidden.window);
+    std::swap(order, hidden.order);
+    std::swap(top, hidden.top);
+    std::swap(rows, hidden.rows);
+    std::swap(fedRows, hidden.fedRows);
+    std::swap(saved, hidden.saved);
+    alternate = !alternate;
+}
+
+void Screen::clearWindow() {
+    for (std::size_t row = 0; row < rows; ++row) {
+        clear(line(row));
+    }
+    top = 0;
+    rows = 1;
+    fedRows = 0;
+}
+
 void Screen::writeLine(const Line& source) {
     if (!source.inCells) {
         writeBytes(source);
@@ -802,24 +883,67 @@ void Screen::writeBytes(const Line& source) {
     sink.endLine();
 }
 
-void Screen::finish() {
+void Screen::endInput() {
+    if (!alternate) {
+        lineFeed();
+    }
+}
+
+std::size_t Screen::rowsToWrite() {
     std::size_t last = fedRows;
     for (std::size_t row = rows; row > last; --row) {
         if (!line(row - 1).empty()) {
             last = row;
         }
     }
-    for (std::size_t row = 0; row < last; ++row) {
+    return last;
+}
+
+std::size_t Screen::rowsShowingText() {
+    for (std::size_t row = rows; row > 0; --row) {
+        const Line& candidate = line(row - 1);
+        const bool shows =
+            candidate.inCells
+                ? std::any_of(candidate.cells.begin(), candidate.cells.end(),
+                              [](const Cell& cell) {
+                                  return cell.character != Blank && cell.character != ' ';
+                              })
+                : candidate.bytes.find_first_not_of(std::string_view(" \0", 2)) !=
+                      std::string::npos;
+        if (shows) {
+            return row;
+        }
+    }
+    return 0;
+}
+
+void Screen::writeRows(std::size_t count) {
+    for (std::size_t row = 0; row < count; ++row) {
         writeLine(line(row));
     }
-    for (std::size_t row = 0; row < rows; ++row) {
-        clear(line(row));
+}
+
+void Screen::finish() {
+    if (alternate) {
+        // The terminal shows the alternate screen at the end. The main screen's lines, which it
+        // keeps, come first: the log's lines, without the blank rows below them.
+        swapScreens();
+        writeRows(rowsShowingText());
+        clearWindow();
+        swapScreens();
     }
-    top = 0;
-    rows = 1;
-    fedRows = 0;
+    writeRows(rowsToWrite());
+    clearWindow();
+    if (alternate) {
+        swapScreens();
+    } else if (!hidden.window.empty()) {
+        swapScreens();
+        clearWindow();
+        swapScreens();
+    }
     cursor = Cursor{0, 0, cursor.style};
     saved = Cursor{};
+    hidden.saved = Cursor{};
 }
 
 }  // namespace chromasift

@@ -32,8 +32,10 @@ protected:
 
 // What a terminal of unbounded width finally shows: the most recent lines as cells, the cursor,
 // and the controls that move it and erase. A line leaves the window, and goes to the sink, when it
-// falls more than `lines` lines above the cursor, or at finish(). Memory is bounded by the window:
-// at most lines + 1 lines of at most MaxColumns cells each.
+// falls more than `lines` lines above the cursor, or at finish(). The alternate screen is a window
+// of as many lines, without scrollback: what is drawn there leaves with it, and the main screen
+// comes back as it was. Memory is bounded by the two windows: at most 2 * (lines + 1) lines of at
+// most MaxColumns cells each.
 class Screen {
 public:
     static constexpr std::size_t DefaultLines = 256;
@@ -60,12 +62,20 @@ public:
     // CR, BS, HT, LF, VT and FF move the cursor; the other C0 controls show nothing.
     void control(unsigned char c);
     // A control sequence without intermediate bytes, other than SGR: its parameter bytes and
-    // final byte. Those that move the cursor or erase apply; the others show nothing.
+    // final byte. Those that move the cursor or erase apply, and the private modes (DECSET
+    // CSI ? h, DECRST CSI ? l) 47, 1047 and 1049, which switch to and from the alternate
+    // screen, and 1048, which saves and restores the cursor; the others show nothing.
     void controlSequence(std::string_view parameters, unsigned char final);
     // An escape sequence without intermediate bytes: ESC 7 and ESC 8 save and restore the cursor
     // and the style, as CSI s and u do.
     void escape(unsigned char final);
-    // Writes every line still in the window; the screen starts empty again.
+    // The end of an input whose last line has no line feed: on the main screen a line feed
+    // ends that line, as the normal mode ends it; the alternate screen stays as it is shown,
+    // which a line feed on its last row would scroll.
+    void endInput();
+    // Writes every line still in the window; the screen starts empty again. Ended on the
+    // alternate screen, the main screen's lines down to the last that shows something come
+    // first, then the alternate screen's, which the terminal showed at the end.
     void finish();
 
 private:
@@ -154,6 +164,20 @@ private:
     void moveToRow(std::size_t row);
     void moveToColumn(std::uint64_t column);
     void restoreCursor();
+    // DECSET and DECRST (CSI ? Pm h, CSI ? Pm l): the modes that switch screens or save the
+    // cursor apply, the others change nothing shown.
+    void setPrivateModes(std::string_view parameters, bool set);
+    // Shows the other screen, whose window is made on the first switch; the cursor stays
+    // where it is, as in xterm.
+    void swapScreens();
+    // Empties the shown screen's window; its saved cursor stays, as a terminal keeps it.
+    void clearWindow();
+    // The rows finish() writes: down to the last that is not empty, and at least those a line
+    // feed left.
+    std::size_t rowsToWrite();
+    // The rows down to the last that shows a character other than a blank.
+    std::size_t rowsShowingText();
+    void writeRows(std::size_t count);
     // ICH and DCH (ECMA-48 8.3.64, 8.3.26) at the cursor, IL and DL (8.3.67, 8.3.32) at its row.
     void insertCells(std::uint64_t count);
     void deleteCells(std::uint64_t count);
@@ -161,7 +185,9 @@ private:
     static void shiftMarks(Line& target, std::uint32_t from, std::int64_t by);
     void insertLines(std::size_t count);
     void deleteLines(std::size_t count);
-    void writeTop();
+    // The top line leaves the window: to the sink from the main screen, and gone from the
+    // alternate one, which has no scrollback.
+    void scrollUp();
     void writeLine(const Line& source);
     // Forgets the styles no cell uses any more, once many new ones came.
     void compactPalette();
@@ -179,8 +205,22 @@ private:
     // The lowest row a line feed left: the lines down to it are written even when empty.
     std::size_t fedRows = 0;
     Cursor cursor;
-    // Stays with its line when the window moves on, and at the top once that line left.
+    // Stays with its line when the window moves on, and at the top once that line left; on the
+    // alternate screen, which has no scrollback, it stays on its row.
     Cursor saved;
+    // The screen not shown, swapped with the fields above on each switch: the main screen's
+    // while the alternate one is shown, and otherwise what the alternate screen holds for the
+    // next switch (xterm keeps it unless 1049 or 1047 clear it). No window until the first.
+    struct Hidden {
+        std::vector<Line> window;
+        std::vector<std::uint32_t> order;
+        std::size_t top = 0;
+        std::size_t rows = 1;
+        std::size_t fedRows = 0;
+        Cursor saved;
+    };
+    Hidden hidden;
+    bool alternate = false;  // the alternate screen is shown
     std::vector<ElementStyle> palette;
     std::unordered_map<ElementStyle, std::uint32_t, StyleHash> paletteIds;
     std::size_t paletteLimit = 0;
