@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Records real progress output under `script -q` into fixtures/: curl -#, wget's bar, git clone
 # --progress and dd status=progress, each fed from this machine (a local HTTP server on the
-# loopback address, a local repository). Run by hand to renew the recordings; the comparison with
-# the terminal emulator reads the files committed.
+# loopback address, a local repository), and full-screen programs on the alternate screen (vim,
+# less). Run by hand to renew the recordings; the comparison with the terminal emulator reads the
+# files committed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$here/fixtures
@@ -37,3 +38,32 @@ git -C "$work/repo" -c user.name=t -c user.email=t@localhost commit -qm files
 record git-clone "git clone --progress --no-local $work/repo $work/clone"
 
 record dd "dd if=/dev/zero bs=1M count=1500 status=progress | (sleep 2; cat >/dev/null)"
+
+# Full-screen programs in a terminal of 30 rows whose terminfo entry (xterm's) switches to the
+# alternate screen with ?1049h: `keys` are typed after a second, and the terminal stays open a
+# second longer. vim and less quit and the main screen comes back; vim killed leaves the log on
+# the alternate screen, as a session cut short does.
+fullscreen() {
+    local name=$1 keys=$2
+    shift 2
+    (sleep 1; printf '%s' "$keys"; sleep 1) |
+        TERM=xterm script -q -c "stty cols 100 rows 30; $*" "$out/$name.log" >/dev/null
+}
+
+cat >"$work/hello.c" <<'C'
+#include <stdio.h>
+
+/* Prints a greeting and the arguments. */
+int main(int argc, char **argv) {
+    printf("hello\n");
+    for (int i = 1; i < argc; ++i) {
+        printf("%d: %s\n", i, argv[i]);
+    }
+    return 0;
+}
+C
+seq 1 60 | sed 's/^/line /' >"$work/lines.txt"
+vim="vim -u NONE -i NONE -n -c 'syntax on'"
+fullscreen vim "" "cd $work; echo before; $vim -c redraw -c q hello.c; echo after"
+fullscreen less q "cd $work; echo before; less lines.txt; echo after"
+fullscreen vim-killed "" "cd $work; echo before; timeout -s KILL 0.5 $vim hello.c"

@@ -31,7 +31,25 @@ async function terminalText(bytes, lines) {
     terminal.loadAddon(new unicode11.Unicode11Addon());
     terminal.unicode.activeVersion = "11";
     await new Promise((resolve) => terminal.write(bytes, resolve));
-    const buffer = terminal.buffer.active;
+    // Ended on the alternate screen, screen mode writes the main screen's lines, then the
+    // alternate screen, which the terminal shows: the lines that left the main window as they
+    // are, the rows of the window down to the last that shows something.
+    const normal = terminal.buffer.normal;
+    const main = bufferText(normal);
+    const result = { text: withoutTrailingEmptyLines(main.text), colours: main.colours };
+    if (terminal.buffer.active.type === "alternate") {
+        const left = main.text.slice(0, normal.baseY);
+        const shown = withoutTrailingEmptyLines(main.text.slice(normal.baseY));
+        const alternate = bufferText(terminal.buffer.alternate);
+        const length = left.length + shown.length;
+        result.colours = main.colours.slice(0, length).concat(alternate.colours);
+        result.text = withoutTrailingEmptyLines(left.concat(shown, alternate.text));
+    }
+    terminal.dispose();
+    return result;
+}
+
+function bufferText(buffer) {
     const text = [];
     const colours = [];
     for (let row = 0; row < buffer.length; ++row) {
@@ -48,8 +66,7 @@ async function terminalText(bytes, lines) {
         }
         colours.push(lineColours);
     }
-    terminal.dispose();
-    return { text: withoutTrailingEmptyLines(text), colours };
+    return { text, colours };
 }
 
 // A cell's foreground as the HTML export writes it: the eight basic colours as the core names
@@ -154,10 +171,37 @@ function random(seed) {
 }
 
 const CSI = "\x1b[";
-// What progress output is made of: text (narrow, wide, combining), redraws and cursor moves.
+// What progress output is made of: text (narrow, wide, combining), redraws and cursor moves, and
+// switches to and from the alternate screen.
 function progressInput(next) {
     const pick = (items) => items[Math.floor(next() * items.length)];
     const number = (limit) => 1 + Math.floor(next() * limit);
+    // Where xterm and the emulator differ, the inputs do not go: xterm keeps the alternate
+    // screen's text for the next switch by 47 or 1047 unless 1047 cleared it on leaving, the
+    // emulator clears it on every switch; and 1049l on the main screen restores the cursor
+    // there, where xterm does nothing.
+    let alternate = false;
+    let kept = false;
+    const screenSwitch = () => {
+        const mode = pick(alternate ? ["1049", "1049;25", "47", "1047", "1048", "again"]
+                                    : ["1049", "25;1049", "47", "1047", "1048", "away"]);
+        if (mode === "1048") {
+            return CSI + "?1048" + pick(["h", "l"]);
+        }
+        if (mode === "again") {
+            return CSI + "?" + pick(["1049", "47", "1047"]) + "h";  // the screen shown
+        }
+        if (mode === "away") {
+            return CSI + "?" + pick(["47", "1047"]) + "l";  // the screen shown
+        }
+        if (alternate) {
+            alternate = false;
+            kept = mode !== "1047";
+            return CSI + "?" + mode + "l";
+        }
+        alternate = true;
+        return CSI + "?" + (kept && mode.startsWith("1049") === false ? "1049" : mode) + "h";
+    };
     const pieces = [
         () => pick(["Downloading", "layer", "45%", "[####    ]", "ok", "x", "a b", "  "]),
         () => pick(["日本", "語", "😀", "é", "e\u0301"]),
@@ -175,6 +219,7 @@ function progressInput(next) {
         () => pick([CSI + "s", CSI + "u", "\x1b7", "\x1b8"]),
         () => CSI + pick(["31", "1;32", "0", "", "38;5;208", "?25l", "?25h"]) + pick(["m", "m", "h"]),
         () => "\x1b]0;title\x07",
+        screenSwitch,
     ];
     let text = "";
     const count = number(150);
