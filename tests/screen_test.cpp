@@ -91,6 +91,27 @@ const Case cases[] = {
     {"insert lines push the lines below down, CSI L", "a\nb\nc\x1b[2A\x1b[Lx\n", "x\na\nb\nc\n"},
     {"delete lines pull the lines below up, CSI M", "a\nb\nc\nd\x1b[3A\x1b[2Mx\n", "x\nd\n"},
     {"huge parameters are clamped", "\x1b[999999999999Cx\r\x1b[9999999999Dy\x1b[K\n", "y\n"},
+    {"1049 keeps the main screen and brings the cursor back",
+     "main\nline\x1b[?1049h\x1b[H\x1b[2Jfull screen\x1b[5;1Hstatus\x1b[?1049l!\n", "main\nline!\n"},
+    {"1049 brings back the style saved with the cursor",
+     "\x1b[31mred\x1b[?1049h\x1b[32mgreen\x1b[?1049lX\n", "{31}redX\n"},
+    {"47 and 1047 leave the cursor and style where the alternate screen had them",
+     "ab\x1b[?47h\x1b[2;3H\x1b[32mxy\x1b[?47lZ\x1b[?1047h\x1b[1;1Hw\x1b[?1047lV\n",
+     "a{32}V\n{/}    {32}Z\n"},
+    {"47 keeps the alternate screen's text for the next switch", "m\x1b[?47halt\x1b[?47l\x1b[?47hX",
+     "m\n altX\n"},
+    {"1047 clears the alternate screen when leaving it", "m\x1b[?1047halt\x1b[?1047l\x1b[?47hX",
+     "m\n    X\n"},
+    {"1049 clears the alternate screen when entering it", "m\x1b[?47halt\x1b[?47l\x1b[?1049hX",
+     "m\n    X\n"},
+    {"1049 twice is one switch, the second saving the cursor there",
+     "m\x1b[?1049ha\x1b[?1049hb\x1b[?1049lc\n", "mc\n"},
+    {"leaving the alternate screen while on the main one changes nothing",
+     "a\0337bc\x1b[?1049l\x1b[?47l\x1b[?1047ld\n", "abcd\n"},
+    {"several modes in one sequence", "m\x1b[?25;1049halt\x1b[?1049;25lX\n", "mX\n"},
+    {"1048 saves and restores the cursor", "ab\x1b[?1048hcd\x1b[?1048lX\n", "abXd\n"},
+    {"ended on the alternate screen, the main screen's lines and then what it showed",
+     "log\n\n\x1b[?1049h\x1b[Htop - 10:00\n  PID USER", "log\ntop - 10:00\n  PID USER\n"},
 };
 
 TEST(ScreenMode, ShowsWhatTheTerminalFinallyShowed) {
@@ -106,6 +127,21 @@ TEST(ScreenMode, LinesLeaveTheWindowMoreThanItsSizeAboveTheCursor) {
     // Lines inserted push the window's last line out and gone; deleted ones leave blanks there.
     EXPECT_EQ(screenOf("a\nb\nc\x1b[A\x1b[Lx\n", 2), "a\nx\nb\n");
     EXPECT_EQ(screenOf("a\nb\nc\x1b[2A\x1b[9Mx\n\ny", 2), "x\n\ny\n");
+}
+
+TEST(ScreenMode, TheAlternateScreenIsAWindowWithoutScrollback) {
+    // Three rows: what scrolls off the top of the alternate screen is gone, not written.
+    EXPECT_EQ(screenOf("a\x1b[?1049h1\n2\n3\n4\x1b[?1049lb\n", 2), "ab\n");
+    EXPECT_EQ(screenOf("a\x1b[?1049h\r1\n2\n3\n4", 2), "a\n2\n3\n4\n");
+    // The end of input does not scroll the picture shown, though the last line has no line feed.
+    EXPECT_EQ(screenOf("\x1b[?1049h\x1b[3;1Hx", 2), "\n\nx\n");
+    // A cursor saved there stays on its row as the screen scrolls; on the main screen it goes
+    // with its line.
+    EXPECT_EQ(screenOf("\x1b[?1049h\r\na\0337\n\n\n\0338X", 2), "\n X\n");
+    EXPECT_EQ(screenOf("\r\na\0337\n\n\0338X", 2), "\naX\n\n");
+    // The main screen's lines that left its window stay written, blank ones too; its rows
+    // still in the window only down to the last that shows something.
+    EXPECT_EQ(screenOf("a\n\n\n\n\n\x1b[?1049hz", 2), "a\n\n\n\n\nz\n");
 }
 
 TEST(ScreenMode, OffByDefault) {
@@ -231,12 +267,13 @@ TEST(ScreenMode, StaysLinearAndBoundedOnRedrawsAndCursorMoves) {
 }
 
 TEST(ScreenMode, CellsKeepTheirStylesWhileManyNewOnesCome) {
-    std::string input = "\x1b[1;31mA";
+    std::string styles;
     for (int k = 0; k < 20000; ++k) {
-        input += "\x1b[38;2;" + std::to_string(k % 256) + ";" + std::to_string(k / 256) + ";0mx\b";
+        styles += "\x1b[38;2;" + std::to_string(k % 256) + ";" + std::to_string(k / 256) + ";0mx\b";
     }
-    input += "\x1b[0;32mB\n";
-    EXPECT_EQ(screenOf(input), "{31b}A{/}{32}B\n");
+    EXPECT_EQ(screenOf("\x1b[1;31mA" + styles + "\x1b[0;32mB\n"), "{31b}A{/}{32}B\n");
+    // The main screen's cells and saved style, hidden while the alternate screen is shown.
+    EXPECT_EQ(screenOf("\x1b[1;31mA\x1b[?1049h" + styles + "\x1b[?1049lB\n"), "{31b}AB\n");
 }
 
 // Every run and line end that leaves a screen, with its style.
@@ -260,6 +297,7 @@ TEST(ScreenMode, LinesOfBytesLeaveAsLinesOfCells) {
     const char finals[] = {'K', 'J', 'A', 'B', 'C', 'D', 'G', 'H',
                            '@', 'P', 'X', 'L', 'M', 's', 'u'};
     const char* const sgr[] = {"31", "1;32", "0", "", "38;2;1;2;3", "44"};
+    const char* const modes[] = {"?1049", "?1047", "?47", "?1048"};
     const unsigned char controls[] = {'\r', '\r', '\b', '\t', '\n', '\n'};
     for (int round = 0; round < 3000; ++round) {
         RecordingSink withBytes;
@@ -272,7 +310,7 @@ TEST(ScreenMode, LinesOfBytesLeaveAsLinesOfCells) {
             operation(plain);
         };
         for (int k = static_cast<int>(random() % 60); k > 0; --k) {
-            switch (random() % 6) {
+            switch (random() % 7) {
                 case 0:
                 case 1: {
                     const char* text = ascii[random() % std::size(ascii)];
@@ -295,6 +333,12 @@ TEST(ScreenMode, LinesOfBytesLeaveAsLinesOfCells) {
                     both([&](Screen& screen) {
                         screen.controlSequence(parameters, static_cast<unsigned char>(final));
                     });
+                    break;
+                }
+                case 5: {
+                    const char* parameters = modes[random() % std::size(modes)];
+                    const unsigned char final = random() % 2 ? 'h' : 'l';
+                    both([&](Screen& screen) { screen.controlSequence(parameters, final); });
                     break;
                 }
                 default: {
