@@ -403,7 +403,8 @@ or standard input when FILE is absent or "-", to plain text, HTML or RTF.
                           chromasift -f rtf --page-size=letter -o build.rtf build.log
       --screen          what the terminal finally showed: carriage returns, backspaces,
                         erasures, cursor moves and inserted or deleted characters and
-                        lines applied, so a progress bar leaves its last frame only;
+                        lines applied, so a progress bar leaves its last frame only, and
+                        a full-screen program's alternate screen gone once it is left;
                         works with every format
                           docker pull debian 2>&1 | chromasift --screen -f html -o pull.html
       --screen-lines=N  with --screen, lines above the cursor a redraw may still reach

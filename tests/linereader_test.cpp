@@ -92,6 +92,9 @@ std::vector<differential::Input> inputs() {
         {"blank lines", "\n\n\x1b[1m\n\n"},
         {"carriage returns", "50%\r100%\r\n\x1b[2Kdone\r"},
         {"long lines", longLines()},
+        // A line the stream's reader holds alone still ends in a line feed, which scrolls the
+        // alternate screen; the last one has none, and scrolls nothing.
+        {"long lines on the alternate screen", "\x1b[?1049h\n\n\n" + longLines() + "\nend"},
     };
     all.insert(all.end(), edges.begin(), edges.end());
     return all;
