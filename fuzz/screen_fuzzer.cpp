@@ -1,7 +1,7 @@
 // Screen mode: nothing but printable text and line feeds comes out, the screen of its own output
 // is that output (for input in its encoding), no line is wider than the screen keeps, and the lines
-// written are at most those the input fed plus the window. The first byte chooses the window and
-// the encoding.
+// written are at most those the input fed plus the window, and the alternate screen's window when
+// the input ends there. The first byte chooses the window and the encoding.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Line feeds, vertical tabs and form feeds move down a line, and so does the end of input.
     const auto feeds = static_cast<std::size_t>(std::count_if(
         input.begin(), input.end(), [](char c) { return c == '\n' || c == '\v' || c == '\f'; }));
-    FUZZ_CHECK(written <= feeds + lines + 1);
+    FUZZ_CHECK(written <= feeds + 2 * (lines + 1));
     // Bytes that are not UTF-8 are written as they are, and may form a character once the
     // controls between them are gone.
     if (!countsUtf8 || wellFormedUtf8(input)) {
