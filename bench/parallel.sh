@@ -64,6 +64,9 @@ for ((round = 0; round < rounds; ++round)); do
     for command in "${copies[@]}"; do
         times[$command]+="$(milliseconds "$command") "
     done
+    # The copies leave a gigabyte to be written back: written now, untimed, it does not take
+    # the next round's cores and disk while they are timed.
+    sync
 done
 rm -f "$copy"
 
