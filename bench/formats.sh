@@ -5,13 +5,13 @@
 # to one core, and the table gives each command's median over the rounds. Standard input comes
 # from the corpus file; output goes to /dev/null, and for cat and strip also to a file. The tool
 # runs with -j 1: these are one thread's figures (bench/compare.sh compares two revisions). With
-# JOBS=default it runs with its default options, as a user runs it (one thread per core for
+# TOOL_JOBS=default it runs with its default options, as a user runs it (one thread per core for
 # these files), and no command is pinned.
 #
 #   bench/formats.sh [BUILD_DIR]     (make bench-formats builds what it needs first)
 #
-# ROUNDS (default 9), CORPUS_MB (default 100), CPU (default 3, the core taskset pins to) and JOBS
-# (1 or default) change the defaults.
+# ROUNDS (default 9), CORPUS_MB (default 100), CPU (default 3, the core taskset pins to) and
+# TOOL_JOBS (1 or default) change the defaults. (Not JOBS: make takes that for its builds.)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,8 +19,11 @@ build=$(realpath "${1:-$root/build}")
 rounds=${ROUNDS:-9}
 corpus_mb=${CORPUS_MB:-100}
 cpu=${CPU:-3}
-jobs=${JOBS:-1}
-[ "$jobs" = 1 ] || [ "$jobs" = default ] || { echo "formats.sh: JOBS is 1 or default" >&2; exit 1; }
+jobs=${TOOL_JOBS:-1}
+if [ "$jobs" != 1 ] && [ "$jobs" != default ]; then
+    echo "formats.sh: TOOL_JOBS is 1 or default" >&2
+    exit 1
+fi
 generator=$build/bench/chromasift-corpus
 work=$build/bench/formats
 mkdir -p "$work"

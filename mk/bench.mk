@@ -4,7 +4,7 @@
 # bench-compare` this tree against an earlier revision, BEFORE= (see bench/compare.sh), `make
 # bench-plugin` the plug-in DLLs under wine against the tool (see bench/plugin-bench.sh), `make
 # bench-formats` every format beside cat (and ansi2html) on the benchmark corpus and the
-# digit-heavy log, in interleaved rounds on one core (JOBS=default: the tool with its default
+# digit-heavy log, in interleaved rounds on one core (TOOL_JOBS=default: the tool with its default
 # options, unpinned): the ratios the targets name (see bench/formats.sh).
 .PHONY: bench bench-peers bench-parallel bench-compare bench-plugin bench-formats
 
