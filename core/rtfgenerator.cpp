@@ -356,6 +356,11 @@ private:
 // The colour pass over a text in memory reads it in windows of this size and gives each back
 // once read, so that a mapped file is not held whole.
 constexpr std::size_t PassWindow = std::size_t{1} << 18;
+// The windows of the pass on threads over a mapped file are larger: each window given back is a
+// call that flushes the TLB of every core the threads run on, one call at a time, and in
+// 256 KiB windows those calls took a third of the pass on a digit-heavy log. The threads of the
+// conversion that follows hold as much of the map (blocks of 4 MiB).
+constexpr std::size_t ThreadPassWindow = std::size_t{4} << 20;
 
 // At most this much of a text in memory is read on one thread before the interpreting pass
 // takes the threads.
@@ -616,9 +621,12 @@ RtfColourTable RtfGenerator::interpretColours(std::string_view text, unsigned th
     std::vector<RtfColourTable> tables(parts.size(), RtfColourTable(themed));
     std::atomic<bool> overflowed{false};
     SharedRelease releasing(release);
+    // The start in small windows: a text of many colours fills the table there, and the pass
+    // stops at the end of the window in which it did.
     const auto read = [&overflowed, &releasing](Scanner<ColourCollector>& scanner,
-                                                std::string_view lines) {
-        LineParts windows(lines, PassWindow);
+                                                std::string_view lines,
+                                                std::size_t windowBytes = ThreadPassWindow) {
+        LineParts windows(lines, windowBytes);
         for (std::string_view window;
              !overflowed.load(std::memory_order_relaxed) && windows.next(window);) {
             scanner.scan(window);
@@ -630,7 +638,7 @@ RtfColourTable RtfGenerator::interpretColours(std::string_view text, unsigned th
         }
     };
     Scanner<ColourCollector> first(start, ScanOptions(), tables.front());
-    read(first, head);
+    read(first, head, PassWindow);
     if (overflowed) {
         return RtfColourTable::withPalette(themed);
     }
@@ -690,7 +698,7 @@ bool RtfGenerator::walkBasicColours(std::string_view text, unsigned threads,
     std::atomic<bool> stopped{false};
     SharedRelease releasing(release);
     onThreads(parts.size(), [&](std::size_t k) {
-        LineParts windows(parts[k], PassWindow);
+        LineParts windows(parts[k], ThreadPassWindow);
         for (std::string_view window;
              !stopped.load(std::memory_order_relaxed) && windows.next(window);) {
             if (!walks[k].walk(window)) {
