@@ -772,7 +772,8 @@ std::string RtfGenerator::getOpenTag() {
 
 void RtfGenerator::writeOpenTag(std::string& tag) {
     // Put together in place, then copied once into storage the loop keeps from style to style.
-    constexpr std::size_t LongestTag = std::string_view("{\\cf\\chcbpat{").size() + 2 * 10 +
+    constexpr std::size_t LongestTag = std::string_view("{\\cf\\chcbpat{").size() +
+                                       std::size_t{2} * 10 +
                                        marksBytes(OpenMarks);  // two ten-digit entries
     char text[64];
     static_assert(LongestTag <= sizeof text, "an open tag with every mark fits");
