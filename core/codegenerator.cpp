@@ -40,8 +40,14 @@ CodeGenerator::CodeGenerator(OutputType type)
 
 CodeGenerator::~CodeGenerator() = default;
 
-std::string CodeGenerator::linkMarkup(const std::string&) {
-    return std::string();
+void CodeGenerator::writeLinkMarkup(const std::string&, std::string& markup) {
+    markup.clear();
+}
+
+std::string CodeGenerator::linkMarkup(const std::string& uri) {
+    std::string markup;
+    writeLinkMarkup(uri, markup);
+    return markup;
 }
 
 void CodeGenerator::setTitle(const std::string& title) {

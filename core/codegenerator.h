@@ -56,12 +56,11 @@ public:
     // getCloseTag() into `tag`, whose storage may be reused, as writeOpenTag().
     virtual void writeCloseTag(std::string& tag) { tag = getCloseTag(); }
     // Ends the hyperlink (OSC 8) in force, if any, and begins one to `uri` unless it is empty
-    // or the format will not link to it. None by default: the text stays, without a link.
-    virtual std::string linkMarkup(const std::string& uri);
-    // linkMarkup() into `markup`, whose storage may be reused: logs link every few lines.
-    virtual void writeLinkMarkup(const std::string& uri, std::string& markup) {
-        markup = linkMarkup(uri);
-    }
+    // or the format will not link to it, into `markup`, whose storage may be reused: logs link
+    // every few lines. None by default: the text stays, without a link.
+    virtual void writeLinkMarkup(const std::string& uri, std::string& markup);
+    // writeLinkMarkup() as a string of its own.
+    std::string linkMarkup(const std::string& uri);
 
     void setTitle(const std::string& title);
     std::string getTitle() const;

@@ -68,10 +68,6 @@ std::string Html32Generator::getOpenTag() {
     return out;
 }
 
-std::string Html32Generator::linkMarkup(const std::string& uri) {
-    return HtmlMarkup::switchLink(linkOpen, uri);
-}
-
 void Html32Generator::writeLinkMarkup(const std::string& uri, std::string& markup) {
     HtmlMarkup::writeSwitchLink(linkOpen, uri, markup);
 }

@@ -24,7 +24,6 @@ public:
     std::string getOpenTag() override;
     std::string getCloseTag() override;
     // An <a href> for the http, https, ftp, mailto and file schemes.
-    std::string linkMarkup(const std::string& uri) override;
     void writeLinkMarkup(const std::string& uri, std::string& markup) override;
 
 private:

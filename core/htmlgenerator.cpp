@@ -339,10 +339,6 @@ void HtmlGenerator::writeOpenTag(std::string& tag) {
     tag.assign(text, size);
 }
 
-std::string HtmlGenerator::linkMarkup(const std::string& uri) {
-    return HtmlMarkup::switchLink(linkOpen, uri);
-}
-
 void HtmlGenerator::writeLinkMarkup(const std::string& uri, std::string& markup) {
     HtmlMarkup::writeSwitchLink(linkOpen, uri, markup);
 }

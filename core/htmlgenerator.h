@@ -24,7 +24,6 @@ public:
     void writeOpenTag(std::string& tag) override;
     std::string getCloseTag() override;
     // An <a href> for the http, https, ftp, mailto and file schemes.
-    std::string linkMarkup(const std::string& uri) override;
     void writeLinkMarkup(const std::string& uri, std::string& markup) override;
 
     // The document up to and including the title element; a derived generator may replace it

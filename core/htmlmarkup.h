@@ -65,12 +65,6 @@ inline void writeSwitchLink(bool& open, std::string_view uri, std::string& out) 
     out += "\">";
 }
 
-inline std::string switchLink(bool& open, std::string_view uri) {
-    std::string out;
-    writeSwitchLink(open, uri, out);
-    return out;
-}
-
 // "rrggbb", as CSS and the HTML 3.2 colour attributes write it after the "#".
 inline void appendHexColour(std::string& out, const StyleColour& colour) {
     char text[StyleColour::HexCapacity];

@@ -794,12 +794,6 @@ void RtfGenerator::writeOpenTag(std::string& tag) {
     tag.assign(text, static_cast<std::size_t>(end - text));
 }
 
-std::string RtfGenerator::linkMarkup(const std::string& uri) {
-    std::string markup;
-    writeLinkMarkup(uri, markup);
-    return markup;
-}
-
 void RtfGenerator::writeLinkMarkup(const std::string& uri, std::string& markup) {
     markup.assign(linkOpen ? "}}" : "");
     linkOpen = isLinkable(uri);

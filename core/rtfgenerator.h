@@ -52,7 +52,6 @@ public:
     std::string getCloseTag() override;
     void writeCloseTag(std::string& tag) override;
     // A HYPERLINK field for the http, https, ftp, mailto and file schemes.
-    std::string linkMarkup(const std::string& uri) override;
     void writeLinkMarkup(const std::string& uri, std::string& markup) override;
 
     // Selects one of "a3", "a4", "a5", "b4", "b5", "b6", "letter", "legal" (case-sensitive);

@@ -147,7 +147,9 @@ TEST(ConversionLoop, WritesTagsOnlyAroundStyleChanges) {
 // Marks where each hyperlink begins and ends.
 class LinkingGenerator : public RecordingGenerator {
 public:
-    std::string linkMarkup(const std::string& uri) override { return "[link " + uri + "]"; }
+    void writeLinkMarkup(const std::string& uri, std::string& markup) override {
+        markup = "[link " + uri + "]";
+    }
 };
 
 TEST(ConversionLoop, AHyperlinkClosesAndReopensTheRunInForce) {
