@@ -929,16 +929,16 @@ void Screen::finish() {
         // keeps, come first: the log's lines, without the blank rows below them.
         swapScreens();
         writeRows(rowsShowingText());
-        clearWindow();
         swapScreens();
     }
     writeRows(rowsToWrite());
     clearWindow();
-    if (alternate) {
-        swapScreens();
-    } else if (!hidden.window.empty()) {
+    // The other screen, if there is one, empties too, and the main one is shown.
+    if (!hidden.window.empty()) {
         swapScreens();
         clearWindow();
+    }
+    if (alternate) {
         swapScreens();
     }
     cursor = Cursor{0, 0, cursor.style};
